@@ -18,8 +18,8 @@
 namespace eng {
 
 struct HeadlessOptions {
-    std::filesystem::path assetDir;  // empty: leave the resolver as it is
-    std::filesystem::path storeFile; // empty: an in-memory store bound to no file
+    std::filesystem::path assetDir = {};  // empty: leave the resolver as it is
+    std::filesystem::path storeFile = {}; // empty: an in-memory store bound to no file
     bool strictAssets = false;
     uint64_t seed = 1;
 };

@@ -25,13 +25,17 @@ std::unique_ptr<HostBridge>& installedHost() {
 
 } // namespace
 
-HostBridge& host() { return *installedHost(); }
+HostBridge& host() {
+    return *installedHost();
+}
 
 void setHost(std::unique_ptr<HostBridge> bridge) {
     // There is always a host to call: clearing it puts a fresh recorder back.
     installedHost() = bridge ? std::move(bridge) : std::make_unique<RecordingHost>();
 }
 
-RecordingHost* recordingHost() { return dynamic_cast<RecordingHost*>(installedHost().get()); }
+RecordingHost* recordingHost() {
+    return dynamic_cast<RecordingHost*>(installedHost().get());
+}
 
 } // namespace tunaloo

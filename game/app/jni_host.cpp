@@ -2,7 +2,6 @@
 
 #include "engine/core/log.h"
 
-#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -216,8 +215,8 @@ bool isJniClassPath(std::string_view classPath) {
     return partLength > 0; // no trailing slash
 }
 
-bool JniHost::callStatic(const std::string& classPath, const std::string& method, const std::string& signature,
-                         const std::optional<std::string>& arg) {
+bool JniHost::callStatic(const std::string& classPath, const std::string& method,
+                         const std::string& signature, const std::optional<std::string>& arg) {
     const bool takesText = signature == kTextArgSignature;
     if (!takesText && signature != kNoArgSignature) {
         eng::log("host: unsupported signature %s for %s", signature.c_str(), method.c_str());
@@ -261,7 +260,8 @@ bool JniHost::callStatic(const std::string& classPath, const std::string& method
         }
         const std::vector<jchar> units(text.begin(), text.end());
         static const jchar kNoUnits = 0; // NewString wants a real pointer even for an empty text
-        jstring jtext = env->NewString(units.empty() ? &kNoUnits : units.data(), static_cast<jsize>(units.size()));
+        jstring jtext =
+            env->NewString(units.empty() ? &kNoUnits : units.data(), static_cast<jsize>(units.size()));
         if (!jtext) {
             clearPendingException(env, "could not make the text for", classPath, method);
             env->DeleteLocalRef(type);
