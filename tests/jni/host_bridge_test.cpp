@@ -36,7 +36,8 @@ TEST_F(HostBridgeTest, RecordsEveryCallInOrderAndAcceptsIt) {
     for (const HostCall& call : calls)
         EXPECT_TRUE(recorder.callStatic(call.classPath, call.method, call.signature, call.arg));
     ASSERT_EQ(recorder.calls().size(), calls.size());
-    for (size_t i = 0; i < calls.size(); ++i) EXPECT_TRUE(sameCall(recorder.calls()[i], calls[i])) << "call " << i;
+    for (size_t i = 0; i < calls.size(); ++i)
+        EXPECT_TRUE(sameCall(recorder.calls()[i], calls[i])) << "call " << i;
     // An empty text is kept apart from no text at all.
     EXPECT_EQ(recorder.calls()[2].arg, std::optional<std::string>(""));
     EXPECT_EQ(recorder.calls()[1].arg, std::nullopt);
@@ -54,7 +55,8 @@ TEST_F(HostBridgeTest, TheListenerSeesEachCallAsItIsRecorded) {
         recordedWhenSeen.push_back(recorder.calls().size());
     });
     recorder.callStatic("a/AppActivity", "showMore", "()V", std::nullopt);
-    recorder.callStatic("a/AppActivity", "sendLevelCompleteStatus", "(Ljava/lang/String;)V", std::string("ExitPopY"));
+    recorder.callStatic("a/AppActivity", "sendLevelCompleteStatus", "(Ljava/lang/String;)V",
+                        std::string("ExitPopY"));
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_TRUE(sameCall(seen[1], recorder.calls()[1]));
     EXPECT_EQ(recordedWhenSeen, (std::vector<size_t>{1, 2}));

@@ -1,7 +1,9 @@
 #pragma once
 // One Java VM per test process, shared by every test that calls into Java, and access to the log
-// the test host class keeps. Link the `jvm_fixture` CMake target to use it: it brings jni.h,
-// libjvm (with an rpath to it), the compiled test classes and their location.
+// the test host class keeps. A test program using it links `game` and the `jvm_fixture` CMake
+// target, which brings jni.h, libjvm (with an rpath to it), the compiled test classes and their
+// location. Tests in tests/jni/ have all of that already (and lsan_suppressions.cpp, which a
+// sanitizer build of any other program using the VM needs as well).
 //
 //   JavaVM* vm = tunaloo::test::testJvm();          // created on first use, never destroyed
 //   tunaloo::JniHost bridge(vm);
@@ -78,15 +80,17 @@ inline JavaVM* createJvm() {
     std::string classPath = std::string("-Djava.class.path=") + TUNALOO_JAVA_TEST_CLASSES;
     std::string options[] = {
         classPath,
-        "-Xcheck:jni",          // the VM reports JNI misuse (pending exceptions, leaked local refs)
-        "-Xrs",                 // leave SIGINT/SIGTERM/SIGQUIT to the test runner
-        "-Xmx64m",              // ctest runs many of these processes at once
-        "-XX:+UseSerialGC",     // and each needs no more than one GC thread
+        "-Xcheck:jni",      // the VM reports JNI misuse (pending exceptions, leaked local refs)
+        "-Xrs",             // leave SIGINT/SIGTERM/SIGQUIT to the test runner
+        "-Xmx64m",          // ctest runs many of these processes at once
+        "-XX:+UseSerialGC", // and each needs no more than one GC thread
         "-XX:TieredStopAtLevel=1",
     };
     std::vector<JavaVMOption> vmOptions;
-    for (std::string& option : options) vmOptions.push_back(JavaVMOption{option.data(), nullptr});
-    vmOptions.push_back(JavaVMOption{const_cast<char*>("vfprintf"), reinterpret_cast<void*>(&recordJvmOutput)});
+    for (std::string& option : options)
+        vmOptions.push_back(JavaVMOption{option.data(), nullptr});
+    vmOptions.push_back(
+        JavaVMOption{const_cast<char*>("vfprintf"), reinterpret_cast<void*>(&recordJvmOutput)});
 
     JavaVMInitArgs args{};
     args.version = JNI_VERSION_1_8;
@@ -157,7 +161,8 @@ inline std::vector<std::u16string> takeJavaLogUtf16() {
 // The same log as UTF-8 (an unpaired surrogate shows as U+FFFD).
 inline std::vector<std::string> takeJavaLog() {
     std::vector<std::string> entries;
-    for (const std::u16string& entry : takeJavaLogUtf16()) entries.push_back(utf16ToUtf8(entry));
+    for (const std::u16string& entry : takeJavaLogUtf16())
+        entries.push_back(utf16ToUtf8(entry));
     return entries;
 }
 

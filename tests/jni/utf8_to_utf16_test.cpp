@@ -13,9 +13,14 @@ struct Utf8Case {
     std::string utf8;
     std::u16string utf16;
 };
-void PrintTo(const Utf8Case& c, std::ostream* os) { *os << c.name; } // names, not bytes, in failures
+// Failures name the case instead of dumping its bytes.
+void PrintTo(const Utf8Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
-std::string bytes(const char* data, size_t size) { return std::string(data, size); }
+std::string bytes(const char* data, size_t size) {
+    return std::string(data, size);
+}
 
 class Utf8ToUtf16 : public ::testing::TestWithParam<Utf8Case> {};
 
@@ -44,12 +49,12 @@ INSTANTIATE_TEST_SUITE_P(
 // Each ill-formed piece becomes one U+FFFD, and a byte that breaks a sequence starts the next one.
 INSTANTIATE_TEST_SUITE_P(
     IllFormed, Utf8ToUtf16,
-    ::testing::Values(Utf8Case{"LoneContinuation", "a\x80" "b", u"a\uFFFDb"},
+    ::testing::Values(Utf8Case{"LoneContinuation", "x\x80y", u"x\uFFFDy"},
                       Utf8Case{"TwoLoneContinuations", "\x80\xBF", u"\uFFFD\uFFFD"},
                       Utf8Case{"TruncatedTwoByteAtEnd", "a\xC3", u"a\uFFFD"},
                       Utf8Case{"TruncatedThreeByteAtEnd", "\xE2\x82", u"\uFFFD"},
                       Utf8Case{"TruncatedFourByteAtEnd", "\xF0\x9F\x8E", u"\uFFFD"},
-                      Utf8Case{"TruncatedBeforeAscii", "\xE2\x82" "A", u"\uFFFD" "A"},
+                      Utf8Case{"TruncatedBeforeAscii", "\xE2\x82Z", u"\uFFFDZ"},
                       Utf8Case{"TruncatedBeforeNewSequence", "\xE2\xE2\x82\xAC", u"\uFFFD\u20AC"},
                       Utf8Case{"TruncatedBeforeNul", bytes("\xF0\x9F\0", 3), std::u16string(u"\uFFFD\0", 2)},
                       Utf8Case{"OverlongTwoByteSlash", "\xC0\xAF", u"\uFFFD\uFFFD"},
@@ -59,11 +64,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Utf8Case{"OverlongFourByte", "\xF0\x80\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
                       Utf8Case{"EncodedHighSurrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
                       Utf8Case{"EncodedLowSurrogate", "\xED\xBF\xBF", u"\uFFFD\uFFFD\uFFFD"},
-                      Utf8Case{"CesuPair", "\xED\xA0\xBD\xED\xB8\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+                      Utf8Case{"CesuPair", "\xED\xA0\xBD\xED\xB8\x80",
+                               u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
                       Utf8Case{"PastLastCodePoint", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
                       Utf8Case{"F5Lead", "\xF5\x80", u"\uFFFD\uFFFD"},
-                      Utf8Case{"ByteFF", "a\xFF" "b", u"a\uFFFDb"},
-                      Utf8Case{"ByteFE", "\xFE", u"\uFFFD"},
+                      Utf8Case{"ByteFF", "x\xFFy", u"x\uFFFDy"}, Utf8Case{"ByteFE", "\xFE", u"\uFFFD"},
                       // The worked example of maximal-subpart replacement in the Unicode standard.
                       Utf8Case{"UnicodeExample", "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
                                u"a\uFFFD\uFFFD\uFFFDb\uFFFDc\uFFFD\uFFFDd"}),
@@ -83,7 +88,9 @@ struct Utf16Case {
     std::u16string utf16;
     std::string utf8;
 };
-void PrintTo(const Utf16Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Utf16Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Utf16ToUtf8 : public ::testing::TestWithParam<Utf16Case> {};
 
@@ -95,17 +102,19 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Utf16ToUtf8,
     ::testing::Values(Utf16Case{"Empty", u"", ""}, Utf16Case{"Ascii", u"ShopView", "ShopView"},
                       Utf16Case{"Nul", std::u16string(u"a\0b", 3), bytes("a\0b", 3)},
-                      Utf16Case{"TwoByte", u"\u00E8", "\xC3\xA8"}, Utf16Case{"ThreeByte", u"\u20AC", "\xE2\x82\xAC"},
+                      Utf16Case{"TwoByte", u"\u00E8", "\xC3\xA8"},
+                      Utf16Case{"ThreeByte", u"\u20AC", "\xE2\x82\xAC"},
                       Utf16Case{"Pair", u"\xD83C\xDFB8", "\xF0\x9F\x8E\xB8"},
                       Utf16Case{"LastPair", u"\xDBFF\xDFFF", "\xF4\x8F\xBF\xBF"},
                       Utf16Case{"HighAtEnd", u"a\xD83C", "a\xEF\xBF\xBD"},
-                      Utf16Case{"LoneLow", u"\xDFB8" "a", "\xEF\xBF\xBD" "a"},
+                      Utf16Case{"LoneLow", u"\xDFB8x", "\xEF\xBF\xBDx"},
                       Utf16Case{"HighThenHigh", u"\xD83C\xD83C\xDFB8", "\xEF\xBF\xBD\xF0\x9F\x8E\xB8"},
                       Utf16Case{"ReversedPair", u"\xDFB8\xD83C", "\xEF\xBF\xBD\xEF\xBF\xBD"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Utf8RoundTrip, WellFormedTextSurvivesBothWays) {
-    const std::string text = "Pick the \xF0\x9F\x8E\xB8, then the \xE2\x82\xAC coin \xC3\xA0 " + bytes("\0!", 2);
+    const std::string text =
+        "Pick the \xF0\x9F\x8E\xB8, then the \xE2\x82\xAC coin \xC3\xA0 " + bytes("\0!", 2);
     EXPECT_EQ(utf16ToUtf8(utf8ToUtf16(text)), text);
 }
 
@@ -114,7 +123,9 @@ struct ClassPathCase {
     std::string path;
     bool accepted;
 };
-void PrintTo(const ClassPathCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ClassPathCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class JniClassPath : public ::testing::TestWithParam<ClassPathCase> {};
 
