@@ -49,10 +49,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const assetpack::PackResult result = assetpack::generatePack(parsed.manifest, outDir, options);
-    for (const auto& e : result.errors) std::fprintf(stderr, "assetgen: %s\n", e.c_str());
+    for (const auto& e : result.errors)
+        std::fprintf(stderr, "assetgen: %s\n", e.c_str());
     if (!result.ok()) return 1;
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("assetgen: %d files in %s (%.2f s)%s\n", result.written, outDir.c_str(), seconds,
                 result.removed ? (", removed " + std::to_string(result.removed) + " old").c_str() : "");
     return 0;

@@ -69,7 +69,8 @@ struct Token {
 std::optional<std::string> tokenize(std::string_view line, std::vector<Token>& out) {
     size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i])))
+            ++i;
         if (i >= line.size()) break;
         Token tok;
         while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) {
@@ -109,18 +110,21 @@ Conversions countConversions(const std::string& name) {
     return c;
 }
 
-bool isRangeToken(const std::string& t) { return t.find("..") != std::string::npos; }
+bool isRangeToken(const std::string& t) {
+    return t.find("..") != std::string::npos;
+}
 
 bool isIdentifier(const std::string& s) {
     if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
-    return std::all_of(s.begin(), s.end(),
-                       [](unsigned char c) { return std::isalnum(c) || c == '_'; });
+    return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
 }
 
 std::string trim(std::string_view s) {
     size_t a = 0, b = s.size();
-    while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
+    while (a < b && std::isspace(static_cast<unsigned char>(s[a])))
+        ++a;
+    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1])))
+        --b;
     return std::string(s.substr(a, b - a));
 }
 
@@ -153,7 +157,8 @@ std::optional<std::string> checkOptionKeys(const Args& args, const std::vector<s
     for (const auto& [key, value] : args.options)
         if (!contains(allowed, key))
             return "unknown option " + key + " for " + kind +
-                   (allowed.empty() ? std::string(" (it takes none)") : " (expected " + joinWords(allowed) + ")");
+                   (allowed.empty() ? std::string(" (it takes none)")
+                                    : " (expected " + joinWords(allowed) + ")");
     return std::nullopt;
 }
 
@@ -179,32 +184,33 @@ std::optional<std::string> parseSeconds(const std::map<std::string, std::string>
     return std::nullopt;
 }
 
-std::optional<std::string> parseImage(const Args& a, ImageSpec& spec) {
+std::optional<std::string> parseImage(const Args& a, ImageRecipe& recipe) {
     if (auto err = checkOptionKeys(a, {"label", "dir", "huestep"}, "image")) return err;
     if (a.positional.size() < 3 || a.positional.size() > 4)
         return std::string("image needs WxH SHAPE COLOUR [COLOUR2]");
-    if (auto err = parseSize(a.positional[0], spec.width, spec.height)) return err;
-    spec.shape = a.positional[1];
-    if (!contains(knownShapes(), spec.shape))
-        return "unknown shape \"" + spec.shape + "\" (expected " + joinWords(knownShapes()) + ")";
-    if (!parseColour(a.positional[2], spec.colour)) return "bad colour \"" + a.positional[2] + "\" (expected #rrggbb)";
+    if (auto err = parseSize(a.positional[0], recipe.width, recipe.height)) return err;
+    recipe.shape = a.positional[1];
+    if (!contains(knownShapes(), recipe.shape))
+        return "unknown shape \"" + recipe.shape + "\" (expected " + joinWords(knownShapes()) + ")";
+    if (!parseColour(a.positional[2], recipe.colour))
+        return "bad colour \"" + a.positional[2] + "\" (expected #rrggbb)";
     if (a.positional.size() == 4) {
-        if (!parseColour(a.positional[3], spec.colour2))
+        if (!parseColour(a.positional[3], recipe.colour2))
             return "bad colour \"" + a.positional[3] + "\" (expected #rrggbb)";
-        spec.hasColour2 = true;
+        recipe.hasColour2 = true;
     }
-    if (spec.shape == "gradient" && !spec.hasColour2) return std::string("gradient needs two colours");
+    if (recipe.shape == "gradient" && !recipe.hasColour2) return std::string("gradient needs two colours");
     if (auto it = a.options.find("label"); it != a.options.end()) {
         if (it->second != "on" && it->second != "off") return "label=" + it->second + " (expected on or off)";
-        spec.label = it->second == "on";
+        recipe.label = it->second == "on";
     }
     if (auto it = a.options.find("dir"); it != a.options.end()) {
         if (!contains({"up", "down", "left", "right"}, it->second))
             return "dir=" + it->second + " (expected up, down, left or right)";
-        spec.dir = it->second;
+        recipe.dir = it->second;
     }
     if (auto it = a.options.find("huestep"); it != a.options.end()) {
-        if (!parseNumber(it->second, spec.hueStep) || spec.hueStep < 0 || spec.hueStep > 360)
+        if (!parseNumber(it->second, recipe.hueStep) || recipe.hueStep < 0 || recipe.hueStep > 360)
             return "huestep=" + it->second + " (expected degrees, 0 to 360)";
     }
     return std::nullopt;
@@ -215,63 +221,67 @@ bool typeTakesPitch(const std::string& type) {
     return contains({"note", "chord", "beep", "ding", "fanfare"}, type);
 }
 
-std::optional<std::string> parseSound(const Args& a, SoundSpec& spec) {
+std::optional<std::string> parseSound(const Args& a, SoundRecipe& recipe) {
     if (auto err = checkOptionKeys(a, {"len", "wave", "scale"}, "sound")) return err;
     if (a.positional.empty()) return "sound needs a type (" + joinWords(knownSoundTypes()) + ")";
-    spec.type = a.positional[0];
-    if (!contains(knownSoundTypes(), spec.type))
-        return "unknown sound type \"" + spec.type + "\" (expected " + joinWords(knownSoundTypes()) + ")";
-    if (a.positional.size() > 2 || (a.positional.size() == 2 && !typeTakesPitch(spec.type)))
-        return "sound " + spec.type + (typeTakesPitch(spec.type) ? " takes one pitch" : " takes no pitch");
-    if (a.positional.size() == 2 && !parsePitch(a.positional[1], spec.pitchHz))
+    recipe.type = a.positional[0];
+    if (!contains(knownSoundTypes(), recipe.type))
+        return "unknown sound type \"" + recipe.type + "\" (expected " + joinWords(knownSoundTypes()) + ")";
+    if (a.positional.size() > 2 || (a.positional.size() == 2 && !typeTakesPitch(recipe.type)))
+        return "sound " + recipe.type +
+               (typeTakesPitch(recipe.type) ? " takes one pitch" : " takes no pitch");
+    if (a.positional.size() == 2 && !parsePitch(a.positional[1], recipe.pitchHz))
         return "bad pitch \"" + a.positional[1] + "\" (expected a note such as C4, F#5 or Bb3)";
-    if (typeTakesPitch(spec.type) && spec.pitchHz == 0) return "sound " + spec.type + " needs a pitch";
-    if (auto err = parseSeconds(a.options, "len", kMaxSoundSeconds, spec.seconds)) return err;
+    if (typeTakesPitch(recipe.type) && recipe.pitchHz == 0) return "sound " + recipe.type + " needs a pitch";
+    if (auto err = parseSeconds(a.options, "len", kMaxSoundSeconds, recipe.seconds)) return err;
     if (auto it = a.options.find("wave"); it != a.options.end()) {
         if (!contains(knownWaves(), it->second))
             return "wave=" + it->second + " (expected " + joinWords(knownWaves()) + ")";
-        spec.wave = it->second;
+        recipe.wave = it->second;
     }
     if (auto it = a.options.find("scale"); it != a.options.end()) {
         if (!contains(knownScales(), it->second))
             return "scale=" + it->second + " (expected " + joinWords(knownScales()) + ")";
-        spec.scale = it->second;
+        recipe.scale = it->second;
     }
     return std::nullopt;
 }
 
-std::optional<std::string> parseMusic(const Args& a, MusicSpec& spec) {
+std::optional<std::string> parseMusic(const Args& a, MusicRecipe& recipe) {
     if (auto err = checkOptionKeys(a, {"len", "tempo", "key"}, "music")) return err;
     if (!a.positional.empty()) return "music takes only options (len=, tempo=, key=)";
-    if (auto err = parseSeconds(a.options, "len", kMaxMusicSeconds, spec.seconds)) return err;
+    if (auto err = parseSeconds(a.options, "len", kMaxMusicSeconds, recipe.seconds)) return err;
     if (auto it = a.options.find("tempo"); it != a.options.end()) {
-        if (!parseNumber(it->second, spec.tempo) || spec.tempo < 40 || spec.tempo > 240)
+        if (!parseNumber(it->second, recipe.tempo) || recipe.tempo < 40 || recipe.tempo > 240)
             return "tempo=" + it->second + " (expected 40 to 240 beats a minute)";
     }
     if (auto it = a.options.find("key"); it != a.options.end()) {
-        if (!parsePitch(it->second, spec.keyHz)) return "key=" + it->second + " is not a note such as C4";
+        if (!parsePitch(it->second, recipe.keyHz)) return "key=" + it->second + " is not a note such as C4";
     }
     return std::nullopt;
 }
 
-std::optional<std::string> parseParticle(const Args& a, ParticleSpec& spec) {
+std::optional<std::string> parseParticle(const Args& a, ParticleRecipe& recipe) {
     if (auto err = checkOptionKeys(a, {"angle"}, "particle")) return err;
-    if (a.positional.size() != 3) return std::string("particle needs PRESET COLOUR TEXTURE (TEXTURE: embed or an image file)");
-    spec.preset = a.positional[0];
-    if (!contains(knownParticlePresets(), spec.preset))
-        return "unknown particle preset \"" + spec.preset + "\" (expected " + joinWords(knownParticlePresets()) + ")";
-    if (!parseColour(a.positional[1], spec.colour)) return "bad colour \"" + a.positional[1] + "\" (expected #rrggbb)";
+    if (a.positional.size() != 3)
+        return std::string("particle needs PRESET COLOUR TEXTURE (TEXTURE: embed or an image file)");
+    recipe.preset = a.positional[0];
+    if (!contains(knownParticlePresets(), recipe.preset))
+        return "unknown particle preset \"" + recipe.preset + "\" (expected " +
+               joinWords(knownParticlePresets()) + ")";
+    if (!parseColour(a.positional[1], recipe.colour))
+        return "bad colour \"" + a.positional[1] + "\" (expected #rrggbb)";
     if (a.positional[2] == "embed") {
-        spec.embed = true;
+        recipe.embed = true;
     } else {
-        spec.texture = a.positional[2];
-        if (lowerExtension(spec.texture) != ".png")
-            return "particle texture \"" + spec.texture + "\" must be embed or a .png of the pack";
+        recipe.texture = a.positional[2];
+        if (lowerExtension(recipe.texture) != ".png")
+            return "particle texture \"" + recipe.texture + "\" must be embed or a .png of the pack";
     }
     if (auto it = a.options.find("angle"); it != a.options.end()) {
-        if (!parseNumber(it->second, spec.angle) || spec.angle < -360 || spec.angle > 360)
+        if (!parseNumber(it->second, recipe.angle) || recipe.angle < -360 || recipe.angle > 360)
             return "angle=" + it->second + " (expected degrees, -360 to 360)";
-        spec.hasAngle = true;
+        recipe.hasAngle = true;
     }
     return std::nullopt;
 }
@@ -294,7 +304,7 @@ const std::vector<KindInfo>& kinds() {
 }
 
 class Parser {
-public:
+  public:
     explicit Parser(std::string source) { m_result.manifest.source = std::move(source); }
 
     void line(int number, std::string_view raw) {
@@ -316,7 +326,7 @@ public:
         return std::move(m_result);
     }
 
-private:
+  private:
     void error(int line, std::string message) { m_result.errors.push_back({line, std::move(message)}); }
 
     void section(int number, const std::string& text) {
@@ -325,7 +335,8 @@ private:
         const std::string marker = "scene:";
         if (body.compare(0, marker.size(), marker) != 0) return;
         const std::string name = trim(std::string_view(body).substr(marker.size()));
-        if (!isIdentifier(name)) return error(number, "scene header needs a class name (\"# scene: ClassName\")");
+        if (!isIdentifier(name))
+            return error(number, "scene header needs a class name (\"# scene: ClassName\")");
         m_scene = name;
     }
 
@@ -355,7 +366,8 @@ private:
             r.ranged = true;
             next = 2;
         } else if (toks.size() > 1 && isRangeToken(toks[1].text)) {
-            return error(number, "range " + toks[1].text + " given but the name \"" + r.name + "\" has no %d");
+            return error(number,
+                         "range " + toks[1].text + " given but the name \"" + r.name + "\" has no %d");
         }
         if (toks.size() <= next)
             return error(number, "row needs a kind (image, sound, music, particle or font)");
@@ -363,7 +375,8 @@ private:
         const auto info = std::find_if(kinds().begin(), kinds().end(),
                                        [&](const KindInfo& k) { return kindWord == k.word; });
         if (info == kinds().end())
-            return error(number, "unknown kind \"" + kindWord + "\" (expected image, sound, music, particle or font)");
+            return error(number, "unknown kind \"" + kindWord +
+                                     "\" (expected image, sound, music, particle or font)");
         r.kind = info->kind;
         if (!contains(info->extensions, lowerExtension(r.name)))
             return error(number, std::string(info->word) + " \"" + r.name + "\" must end in " +
@@ -373,32 +386,32 @@ private:
         std::optional<std::string> err;
         switch (r.kind) {
         case Kind::Image: {
-            ImageSpec s;
+            ImageRecipe s;
             err = parseImage(args, s);
-            r.spec = s;
+            r.recipe = s;
             break;
         }
         case Kind::Sound: {
-            SoundSpec s;
+            SoundRecipe s;
             err = parseSound(args, s);
-            r.spec = s;
+            r.recipe = s;
             break;
         }
         case Kind::Music: {
-            MusicSpec s;
+            MusicRecipe s;
             err = parseMusic(args, s);
-            r.spec = s;
+            r.recipe = s;
             break;
         }
         case Kind::Particle: {
-            ParticleSpec s;
+            ParticleRecipe s;
             err = parseParticle(args, s);
-            r.spec = s;
+            r.recipe = s;
             break;
         }
         case Kind::Font:
             if (!args.positional.empty() || !args.options.empty()) err = "font takes no arguments";
-            r.spec = FontSpec{};
+            r.recipe = FontRecipe{};
             break;
         }
         if (err) return error(number, *err);
@@ -412,7 +425,8 @@ private:
         std::map<std::string, Kind> kindOf;
         for (const Entry& e : m.entries()) {
             if (auto [it, fresh] = byName.emplace(e.name, e.row->line); !fresh) {
-                error(e.row->line, "\"" + e.name + "\" is already listed on line " + std::to_string(it->second));
+                error(e.row->line,
+                      "\"" + e.name + "\" is already listed on line " + std::to_string(it->second));
                 continue;
             }
             kindOf[e.name] = e.row->kind;
@@ -423,7 +437,7 @@ private:
         }
         for (const Row& r : m.rows) {
             if (r.kind != Kind::Particle) continue;
-            const auto& p = r.as<ParticleSpec>();
+            const auto& p = r.as<ParticleRecipe>();
             if (p.embed) continue;
             const auto it = kindOf.find(p.texture);
             if (it == kindOf.end() || it->second != Kind::Image)
@@ -442,7 +456,9 @@ bool parseColour(std::string_view text, Colour& out) {
     text.remove_prefix(1);
     for (char c : text)
         if (hexDigit(c) < 0) return false;
-    auto byte = [&](size_t i) { return static_cast<uint8_t>(hexDigit(text[i]) * 16 + hexDigit(text[i + 1])); };
+    auto byte = [&](size_t i) {
+        return static_cast<uint8_t>(hexDigit(text[i]) * 16 + hexDigit(text[i + 1]));
+    };
     if (text.size() == 3) {
         out = {static_cast<uint8_t>(hexDigit(text[0]) * 17), static_cast<uint8_t>(hexDigit(text[1]) * 17),
                static_cast<uint8_t>(hexDigit(text[2]) * 17), 255};
@@ -461,9 +477,12 @@ Colour rotateHue(Colour c, double degrees) {
     const double d = mx - mn;
     double h = 0;
     if (d > 0) {
-        if (mx == r) h = 60 * std::fmod((g - b) / d + 6, 6.0);
-        else if (mx == g) h = 60 * ((b - r) / d + 2);
-        else h = 60 * ((r - g) / d + 4);
+        if (mx == r)
+            h = 60 * std::fmod((g - b) / d + 6, 6.0);
+        else if (mx == g)
+            h = 60 * ((b - r) / d + 2);
+        else
+            h = 60 * ((r - g) / d + 4);
     }
     const double s = mx > 0 ? d / mx : 0, v = mx;
     h = std::fmod(h + degrees, 360.0);
@@ -471,12 +490,24 @@ Colour rotateHue(Colour c, double degrees) {
     const double cc = v * s, x = cc * (1 - std::fabs(std::fmod(h / 60, 2.0) - 1)), m = v - cc;
     double rr = 0, gg = 0, bb = 0;
     switch (static_cast<int>(h / 60) % 6) {
-    case 0: rr = cc, gg = x; break;
-    case 1: rr = x, gg = cc; break;
-    case 2: gg = cc, bb = x; break;
-    case 3: gg = x, bb = cc; break;
-    case 4: rr = x, bb = cc; break;
-    default: rr = cc, bb = x; break;
+    case 0:
+        rr = cc, gg = x;
+        break;
+    case 1:
+        rr = x, gg = cc;
+        break;
+    case 2:
+        gg = cc, bb = x;
+        break;
+    case 3:
+        gg = x, bb = cc;
+        break;
+    case 4:
+        rr = x, bb = cc;
+        break;
+    default:
+        rr = cc, bb = x;
+        break;
     }
     auto to8 = [](double v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
     return {to8(rr + m), to8(gg + m), to8(bb + m), c.a};
@@ -489,8 +520,10 @@ bool parsePitch(std::string_view text, double& hz) {
     if (letter < 'A' || letter > 'G') return false;
     int semitone = semis[letter - 'A'];
     size_t i = 1;
-    if (text[i] == '#') ++semitone, ++i;
-    else if (text[i] == 'b') --semitone, ++i;
+    if (text[i] == '#')
+        ++semitone, ++i;
+    else if (text[i] == 'b')
+        --semitone, ++i;
     int octave = 0;
     if (!parseInt(text.substr(i), octave) || octave < 0 || octave > 8) return false;
     const int midi = 12 * (octave + 1) + semitone;
@@ -548,7 +581,8 @@ ParseResult parseManifest(std::string_view text, std::string source) {
     size_t pos = 0;
     while (pos <= text.size()) {
         const auto end = text.find('\n', pos);
-        std::string_view line = text.substr(pos, end == std::string_view::npos ? text.size() - pos : end - pos);
+        std::string_view line =
+            text.substr(pos, end == std::string_view::npos ? text.size() - pos : end - pos);
         ++number;
         parser.line(number, line);
         if (end == std::string_view::npos) break;
@@ -572,21 +606,22 @@ ParseResult loadManifest(const std::filesystem::path& file) {
 
 const std::vector<std::string>& knownShapes() {
     static const std::vector<std::string> list = {
-        "box",  "rounded", "circle", "ring",  "key",      "arrow",      "hand",  "star",      "rays",
-        "pill", "tick",    "cross",  "note",  "gradient", "fill",       "glow",  "character", "closedeyes",
-        "mouth", "openmouth", "speaker", "heart"};
+        "box",       "rounded",    "circle", "ring",      "key",     "arrow",    "hand", "star",
+        "rays",      "pill",       "tick",   "cross",     "note",    "gradient", "fill", "glow",
+        "character", "closedeyes", "mouth",  "openmouth", "speaker", "heart"};
     return list;
 }
 
 const std::vector<std::string>& knownSoundTypes() {
-    static const std::vector<std::string> list = {"note",  "chord",  "pop",   "click",   "whoosh", "beep",
-                                                  "splash", "fanfare", "laugh", "sparkle", "drum",   "boing",
-                                                  "ding",  "hiss",   "buzz"};
+    static const std::vector<std::string> list = {"note", "chord",  "pop",     "click", "whoosh",
+                                                  "beep", "splash", "fanfare", "laugh", "sparkle",
+                                                  "drum", "boing",  "ding",    "hiss",  "buzz"};
     return list;
 }
 
 const std::vector<std::string>& knownWaves() {
-    static const std::vector<std::string> list = {"sine", "triangle", "square", "saw", "pluck", "bell", "organ", "reed", "cycle"};
+    static const std::vector<std::string> list = {"sine", "triangle", "square", "saw",  "pluck",
+                                                  "bell", "organ",    "reed",   "cycle"};
     return list;
 }
 

@@ -36,7 +36,7 @@ Colour rotateHue(Colour c, double degrees);
 // Parses a note name ("C4", "F#5", "Bb3") into its frequency in Hz; false when it is not one.
 bool parsePitch(std::string_view text, double& hz);
 
-struct ImageSpec {
+struct ImageRecipe {
     int width = 0;
     int height = 0;
     std::string shape;
@@ -48,7 +48,7 @@ struct ImageSpec {
     double hueStep = -1;      // per-number hue turn in a family; negative: spread over the circle
 };
 
-struct SoundSpec {
+struct SoundRecipe {
     std::string type;
     double pitchHz = 0; // 0: the type's own pitch
     double seconds = 0; // 0: the type's own length
@@ -56,13 +56,13 @@ struct SoundSpec {
     std::string scale = "major";
 };
 
-struct MusicSpec {
+struct MusicRecipe {
     double seconds = 6;
     double tempo = 112;
     double keyHz = 0; // 0: chosen from the name
 };
 
-struct ParticleSpec {
+struct ParticleRecipe {
     std::string preset;
     Colour colour;
     std::string texture; // image file of the pack, or empty when embedded
@@ -71,7 +71,7 @@ struct ParticleSpec {
     double angle = 0;
 };
 
-struct FontSpec {};
+struct FontRecipe {};
 
 enum class Kind { Image, Sound, Music, Particle, Font };
 
@@ -83,19 +83,19 @@ struct Row {
     int first = 0;
     int last = 0;
     Kind kind = Kind::Image;
-    std::variant<ImageSpec, SoundSpec, MusicSpec, ParticleSpec, FontSpec> spec;
+    std::variant<ImageRecipe, SoundRecipe, MusicRecipe, ParticleRecipe, FontRecipe> recipe;
 
     int count() const { return ranged ? last - first + 1 : 1; }
     // The name for number n of the family (the name itself for a single row).
     std::string nameFor(int n) const;
-    template <class T> const T& as() const { return std::get<T>(spec); }
+    template <class T> const T& as() const { return std::get<T>(recipe); }
 };
 
 // One file of the pack.
 struct Entry {
     const Row* row = nullptr;
-    int number = 0;  // the family number filled into %d (0 for a single row)
-    int ordinal = 0; // 0-based position in the family
+    int number = 0;   // the family number filled into %d (0 for a single row)
+    int ordinal = 0;  // 0-based position in the family
     std::string name; // as the game loads it ("pop_13.mp3")
     std::string file; // as the pack stores it ("pop_13.wav"); empty for font rows
 };

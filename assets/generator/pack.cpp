@@ -52,16 +52,19 @@ std::vector<uint8_t> generateEntry(const Entry& entry, const LabelFont* font) {
     const uint32_t seed = nameSeed(entry.name);
     switch (row.kind) {
     case Kind::Image:
-        return encodePng(drawImage(row.as<ImageSpec>(), shortName(entry.name), entry.ordinal, row.count(), font));
+        return encodePng(
+            drawImage(row.as<ImageRecipe>(), shortName(entry.name), entry.ordinal, row.count(), font));
     case Kind::Sound:
-        return encodeWav(synthSound(row.as<SoundSpec>(), entry.ordinal, seed));
+        return encodeWav(synthSound(row.as<SoundRecipe>(), entry.ordinal, seed));
     case Kind::Music:
-        return encodeWav(synthMusic(row.as<MusicSpec>(), seed));
+        return encodeWav(synthMusic(row.as<MusicRecipe>(), seed));
     case Kind::Particle: {
-        const auto& spec = row.as<ParticleSpec>();
+        ParticleRecipe recipe = row.as<ParticleRecipe>();
+        // Members of a family get their own colour, as pictures do.
+        if (row.count() > 1) recipe.colour = rotateHue(recipe.colour, 360.0 / row.count() * entry.ordinal);
         std::vector<uint8_t> texture;
-        if (spec.embed) texture = encodePng(drawImage(embeddedTextureSpec(spec), {}, 0, 1, nullptr));
-        const std::string text = particlePlist(spec, shortName(entry.name), texture);
+        if (recipe.embed) texture = encodePng(drawImage(embeddedTextureRecipe(recipe), {}, 0, 1, nullptr));
+        const std::string text = particlePlist(recipe, shortName(entry.name), texture);
         return std::vector<uint8_t>(text.begin(), text.end());
     }
     case Kind::Font:
@@ -95,7 +98,7 @@ PackResult generatePack(const Manifest& manifest, const fs::path& outDir, const 
     std::stable_sort(jobs.begin(), jobs.end(), [](const Entry* a, const Entry* b) {
         auto cost = [](const Entry* e) -> long {
             if (e->row->kind == Kind::Image) {
-                const auto& s = e->row->as<ImageSpec>();
+                const auto& s = e->row->as<ImageRecipe>();
                 return static_cast<long>(s.width) * s.height;
             }
             return e->row->kind == Kind::Music ? 400000 : 1000;
@@ -103,7 +106,8 @@ PackResult generatePack(const Manifest& manifest, const fs::path& outDir, const 
         return cost(a) > cost(b);
     });
 
-    unsigned threads = options.threads ? options.threads : std::min(16u, std::max(1u, std::thread::hardware_concurrency()));
+    unsigned threads =
+        options.threads ? options.threads : std::min(16u, std::max(1u, std::thread::hardware_concurrency()));
     threads = std::min<unsigned>(threads, static_cast<unsigned>(std::max<size_t>(1, jobs.size())));
     std::atomic<size_t> next{0};
     std::atomic<int> written{0};
@@ -114,23 +118,26 @@ PackResult generatePack(const Manifest& manifest, const fs::path& outDir, const 
             const std::vector<uint8_t> bytes = generateEntry(e, font.get());
             if (bytes.empty() || !writeFile(outDir / e.file, bytes)) {
                 std::lock_guard<std::mutex> lock(errorsLock);
-                result.errors.push_back(manifest.source + ":" + std::to_string(e.row->line) + ": cannot write " +
-                                        (outDir / e.file).string());
+                result.errors.push_back(manifest.source + ":" + std::to_string(e.row->line) +
+                                        ": cannot write " + (outDir / e.file).string());
                 continue;
             }
             ++written;
         }
     };
     std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+    for (unsigned t = 1; t < threads; ++t)
+        pool.emplace_back(work);
     work();
-    for (auto& t : pool) t.join();
+    for (auto& t : pool)
+        t.join();
     result.written = written;
     std::sort(result.errors.begin(), result.errors.end());
 
     // Remove what an earlier run wrote for rows that are gone; files we never wrote are left alone.
     std::set<std::string> now;
-    for (const Entry* e : jobs) now.insert(e->file);
+    for (const Entry* e : jobs)
+        now.insert(e->file);
     for (const std::string& old : readList(outDir / kPackListFile)) {
         if (now.count(old) || old.find('/') != std::string::npos || old.find('\\') != std::string::npos ||
             old == "." || old == "..")
@@ -138,7 +145,8 @@ PackResult generatePack(const Manifest& manifest, const fs::path& outDir, const 
         if (fs::remove(outDir / old, ec)) ++result.removed;
     }
     std::string list;
-    for (const std::string& f : now) list += f + "\n";
+    for (const std::string& f : now)
+        list += f + "\n";
     if (!writeFile(outDir / kPackListFile, std::vector<uint8_t>(list.begin(), list.end())))
         result.errors.push_back("cannot write " + (outDir / kPackListFile).string());
     return result;

@@ -27,7 +27,8 @@ struct PackResult {
 // remove the files of rows that were deleted (and nothing else).
 inline constexpr const char* kPackListFile = ".assetgen-files";
 
-PackResult generatePack(const Manifest& manifest, const std::filesystem::path& outDir, const PackOptions& options);
+PackResult generatePack(const Manifest& manifest, const std::filesystem::path& outDir,
+                        const PackOptions& options);
 
 // The bytes of one file of the pack (empty for font rows, which write nothing).
 std::vector<uint8_t> generateEntry(const Entry& entry, const LabelFont* font);

@@ -23,9 +23,9 @@ struct Emitter {
     int blendSrc = 770, blendDst = 771; // GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA
 };
 
-Emitter presetEmitter(const ParticleSpec& spec) {
+Emitter presetEmitter(const ParticleRecipe& recipe) {
     Emitter e;
-    const std::string& p = spec.preset;
+    const std::string& p = recipe.preset;
     if (p == "burst") {
         e.maxParticles = 160, e.life = 1.4, e.lifeVar = 0.4, e.speed = 260, e.speedVar = 90;
         e.gravityY = -260, e.sourceVarX = e.sourceVarY = 20;
@@ -43,25 +43,31 @@ Emitter presetEmitter(const ParticleSpec& spec) {
     } else if (p == "fireworks") {
         // Radial emitter: particles leave the centre on circles that widen and turn.
         e.emitterType = 1, e.maxParticles = 120, e.life = 1.0, e.lifeVar = 0.3;
-        e.maxRadius = 220, e.maxRadiusVar = 40, e.minRadius = 0, e.rotatePerSecond = 120, e.rotatePerSecondVar = 60;
-        e.speed = 0, e.speedVar = 0, e.startSize = 30, e.startSizeVar = 10, e.finishSize = 4, e.finishSizeVar = 2;
+        e.maxRadius = 220, e.maxRadiusVar = 40, e.minRadius = 0, e.rotatePerSecond = 120,
+        e.rotatePerSecondVar = 60;
+        e.speed = 0, e.speedVar = 0, e.startSize = 30, e.startSizeVar = 10, e.finishSize = 4,
+        e.finishSizeVar = 2;
         e.colourVar = 0.5, e.blendDst = 1;
     } else if (p == "spray") {
         e.maxParticles = 90, e.duration = -1, e.life = 0.55, e.lifeVar = 0.15, e.angle = 180, e.angleVar = 12;
         e.speed = 380, e.speedVar = 80, e.gravityY = -240, e.sourceVarX = e.sourceVarY = 4;
         e.startSize = 18, e.startSizeVar = 6, e.finishSize = 46, e.finishSizeVar = 10, e.startAlpha = 0.8;
     }
-    if (spec.hasAngle) e.angle = spec.angle;
+    if (recipe.hasAngle) e.angle = recipe.angle;
     return e;
 }
 
 std::string xmlEscape(const std::string& s) {
     std::string out;
     for (char c : s) {
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else out += c;
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else
+            out += c;
     }
     return out;
 }
@@ -74,19 +80,22 @@ std::string realText(double v) {
 
 } // namespace
 
-ImageSpec embeddedTextureSpec(const ParticleSpec& spec) {
-    ImageSpec t;
-    t.width = t.height = spec.preset == "notes" ? 48 : 32;
-    t.shape = spec.preset == "notes" ? "note" : spec.preset == "burst" ? "star" : spec.preset == "confetti" ? "box" : "glow";
+ImageRecipe embeddedTextureRecipe(const ParticleRecipe& recipe) {
+    ImageRecipe t;
+    t.width = t.height = recipe.preset == "notes" ? 48 : 32;
+    t.shape = recipe.preset == "notes"      ? "note"
+              : recipe.preset == "burst"    ? "star"
+              : recipe.preset == "confetti" ? "box"
+                                            : "glow";
     t.colour = {255, 255, 255, 255};
     t.label = false;
     return t;
 }
 
-std::string particlePlist(const ParticleSpec& spec, const std::string& configName,
+std::string particlePlist(const ParticleRecipe& recipe, const std::string& configName,
                           const std::vector<uint8_t>& embeddedPng) {
-    const Emitter e = presetEmitter(spec);
-    const double r = spec.colour.r / 255.0, g = spec.colour.g / 255.0, b = spec.colour.b / 255.0;
+    const Emitter e = presetEmitter(recipe);
+    const double r = recipe.colour.r / 255.0, g = recipe.colour.g / 255.0, b = recipe.colour.b / 255.0;
     // Keys in sorted order, as the designer tools write them.
     std::map<std::string, std::string> reals = {
         {"maxParticles", realText(e.maxParticles)},
@@ -140,22 +149,24 @@ std::string particlePlist(const ParticleSpec& spec, const std::string& configNam
         {"rotatePerSecondVariance", realText(e.rotatePerSecondVar)},
     };
     std::map<std::string, std::string> entries;
-    for (const auto& [k, v] : reals) entries[k] = "<real>" + v + "</real>";
+    for (const auto& [k, v] : reals)
+        entries[k] = "<real>" + v + "</real>";
     entries["blendFuncSource"] = "<integer>" + std::to_string(e.blendSrc) + "</integer>";
     entries["blendFuncDestination"] = "<integer>" + std::to_string(e.blendDst) + "</integer>";
     entries["configName"] = "<string>" + xmlEscape(configName) + "</string>";
-    if (spec.embed) {
+    if (recipe.embed) {
         // No file name: a loader takes the texture from the embedded data and asks the pack for nothing.
         entries["textureFileName"] = "<string></string>";
         entries["textureImageData"] = "<string>" + base64Encode(gzipBytes(embeddedPng)) + "</string>";
     } else {
-        entries["textureFileName"] = "<string>" + xmlEscape(spec.texture) + "</string>";
+        entries["textureFileName"] = "<string>" + xmlEscape(recipe.texture) + "</string>";
     }
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                       "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
                       "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
                       "<plist version=\"1.0\">\n<dict>\n";
-    for (const auto& [k, v] : entries) out += "    <key>" + k + "</key>\n    " + v + "\n";
+    for (const auto& [k, v] : entries)
+        out += "    <key>" + k + "</key>\n    " + v + "\n";
     out += "</dict>\n</plist>\n";
     return out;
 }
@@ -202,7 +213,8 @@ std::string base64Encode(const std::vector<uint8_t>& data) {
     std::string out;
     out.reserve((data.size() + 2) / 3 * 4);
     for (size_t i = 0; i < data.size(); i += 3) {
-        const uint32_t n = (uint32_t(data[i]) << 16) | (i + 1 < data.size() ? uint32_t(data[i + 1]) << 8 : 0) |
+        const uint32_t n = (uint32_t(data[i]) << 16) |
+                           (i + 1 < data.size() ? uint32_t(data[i + 1]) << 8 : 0) |
                            (i + 2 < data.size() ? uint32_t(data[i + 2]) : 0);
         out += tbl[(n >> 18) & 63];
         out += tbl[(n >> 12) & 63];

@@ -11,12 +11,12 @@
 
 namespace assetpack {
 
-// The plist text for the effect. embeddedPng is the texture when the spec embeds it (ignored otherwise).
-std::string particlePlist(const ParticleSpec& spec, const std::string& configName,
+// The plist text for the effect. embeddedPng is the texture when the recipe embeds it (ignored otherwise).
+std::string particlePlist(const ParticleRecipe& recipe, const std::string& configName,
                           const std::vector<uint8_t>& embeddedPng);
 
 // The texture an embedding effect carries: a small white shape that the particle colours tint.
-ImageSpec embeddedTextureSpec(const ParticleSpec& spec);
+ImageRecipe embeddedTextureRecipe(const ParticleRecipe& recipe);
 
 // gzip (RFC 1952) with a fixed header, so the bytes do not depend on the time of the build.
 std::vector<uint8_t> gzipBytes(const std::vector<uint8_t>& data);

@@ -21,11 +21,18 @@ namespace {
 struct V {
     float x = 0, y = 0;
 };
-V operator-(V a, V b) { return {a.x - b.x, a.y - b.y}; }
-V operator+(V a, V b) { return {a.x + b.x, a.y + b.y}; }
-V operator*(V a, float k) { return {a.x * k, a.y * k}; }
-float dot(V a, V b) { return a.x * b.x + a.y * b.y; }
-float len(V a) { return std::sqrt(dot(a, a)); }
+V operator-(V a, V b) {
+    return {a.x - b.x, a.y - b.y};
+}
+V operator*(V a, float k) {
+    return {a.x * k, a.y * k};
+}
+float dot(V a, V b) {
+    return a.x * b.x + a.y * b.y;
+}
+float len(V a) {
+    return std::sqrt(dot(a, a));
+}
 
 // Signed distances in pixels: negative inside.
 float sdRoundBox(V p, V c, V half, float r) {
@@ -57,7 +64,7 @@ float sdPolygon(V p, const std::vector<V>& v) {
         const V e = v[j] - v[i], w = p - v[i];
         const V b = w - e * std::clamp(dot(w, e) / std::max(dot(e, e), 1e-6f), 0.0f, 1.0f);
         d = std::min(d, dot(b, b));
-        const bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+        const bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = e.x * w.y> e.y * w.x;
         if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
     }
     return s * std::sqrt(d);
@@ -73,12 +80,18 @@ struct Prim {
 
 float primDistance(const Prim& p, V q) {
     switch (p.type) {
-    case Prim::RoundBox: return sdRoundBox(q, p.a, p.b, p.r);
-    case Prim::Ellipse: return sdEllipse(q, p.a, p.b);
-    case Prim::Segment: return sdSegment(q, p.a, p.b, p.r);
-    case Prim::Polygon: return sdPolygon(q, p.pts);
-    case Prim::Ring: return std::fabs(sdEllipse(q, p.a, p.b)) - p.r * 0.5f;
-    case Prim::LowerHalfEllipse: return std::max(sdEllipse(q, p.a, p.b), p.a.y - q.y);
+    case Prim::RoundBox:
+        return sdRoundBox(q, p.a, p.b, p.r);
+    case Prim::Ellipse:
+        return sdEllipse(q, p.a, p.b);
+    case Prim::Segment:
+        return sdSegment(q, p.a, p.b, p.r);
+    case Prim::Polygon:
+        return sdPolygon(q, p.pts);
+    case Prim::Ring:
+        return std::fabs(sdEllipse(q, p.a, p.b)) - p.r * 0.5f;
+    case Prim::LowerHalfEllipse:
+        return std::max(sdEllipse(q, p.a, p.b), p.a.y - q.y);
     }
     return 1e9f;
 }
@@ -88,13 +101,22 @@ struct Shape {
     std::vector<Prim> details;
 };
 
-Prim roundBox(V c, V half, float r) { return {Prim::RoundBox, c, half, r, {}}; }
-Prim ellipse(V c, V radii) { return {Prim::Ellipse, c, radii, 0, {}}; }
-Prim segment(V a, V b, float r) { return {Prim::Segment, a, b, r, {}}; }
-Prim polygon(std::vector<V> pts) { return {Prim::Polygon, {}, {}, 0, std::move(pts)}; }
+Prim roundBox(V c, V half, float r) {
+    return {Prim::RoundBox, c, half, r, {}};
+}
+Prim ellipse(V c, V radii) {
+    return {Prim::Ellipse, c, radii, 0, {}};
+}
+Prim segment(V a, V b, float r) {
+    return {Prim::Segment, a, b, r, {}};
+}
+Prim polygon(std::vector<V> pts) {
+    return {Prim::Polygon, {}, {}, 0, std::move(pts)};
+}
 
 void addPolyline(std::vector<Prim>& out, const std::vector<V>& pts, float r) {
-    for (size_t i = 1; i < pts.size(); ++i) out.push_back(segment(pts[i - 1], pts[i], r));
+    for (size_t i = 1; i < pts.size(); ++i)
+        out.push_back(segment(pts[i - 1], pts[i], r));
 }
 
 // Maps a point given in an upright frame (u across, v along the pointing direction, v = 0 at
@@ -114,13 +136,13 @@ struct Frame {
     }
 };
 
-Shape makeShape(const ImageSpec& spec, float outline) {
-    const float w = static_cast<float>(spec.width), h = static_cast<float>(spec.height);
+Shape makeShape(const ImageRecipe& recipe, float outline) {
+    const float w = static_cast<float>(recipe.width), h = static_cast<float>(recipe.height);
     const float m = outline * 0.5f + 1.0f; // keep the outline inside the canvas
     const V c{w / 2, h / 2}, half{w / 2 - m, h / 2 - m};
     const float mn = std::min(w, h);
     Shape s;
-    const std::string& k = spec.shape;
+    const std::string& k = recipe.shape;
     if (k == "box") {
         s.body.push_back(roundBox(c, half, 1.5f));
     } else if (k == "rounded") {
@@ -142,13 +164,14 @@ Shape makeShape(const ImageSpec& spec, float outline) {
         s.body.push_back(roundBox(c, half, w * 0.22f));
         s.details.push_back(segment({m + outline, h * 0.1f}, {w - m - outline, h * 0.1f}, outline * 0.5f));
     } else if (k == "arrow") {
-        const Frame f{w, h, spec.dir};
+        const Frame f{w, h, recipe.dir};
         const float mu = m / f.across(), mv = m / f.along();
-        s.body.push_back(polygon({f.map(0.5f, mv), f.map(1 - mu, 0.45f), f.map(0.68f, 0.45f), f.map(0.68f, 1 - mv),
-                                  f.map(0.32f, 1 - mv), f.map(0.32f, 0.45f), f.map(mu, 0.45f)}));
+        s.body.push_back(
+            polygon({f.map(0.5f, mv), f.map(1 - mu, 0.45f), f.map(0.68f, 0.45f), f.map(0.68f, 1 - mv),
+                     f.map(0.32f, 1 - mv), f.map(0.32f, 0.45f), f.map(mu, 0.45f)}));
     } else if (k == "hand") {
         // A pointing hand: the index finger points to dir.
-        const Frame f{w, h, spec.dir};
+        const Frame f{w, h, recipe.dir};
         const float A = f.across(), L = f.along();
         auto box = [&](float u0, float v0, float u1, float v1, float r) {
             const V p0 = f.map(u0, v0), p1 = f.map(u1, v1);
@@ -156,7 +179,7 @@ Shape makeShape(const ImageSpec& spec, float outline) {
             return roundBox(cc, {std::fabs(p1.x - p0.x) / 2, std::fabs(p1.y - p0.y) / 2}, r);
         };
         const float fr = std::min(A * 0.11f, L * 0.11f);
-        s.body.push_back(box(0.40f, m / L, 0.62f, 0.62f, fr));         // index finger
+        s.body.push_back(box(0.40f, m / L, 0.62f, 0.62f, fr));            // index finger
         s.body.push_back(box(0.18f, 0.45f, 0.86f, 1 - m / L, A * 0.16f)); // palm and folded fingers
         s.body.push_back(segment(f.map(0.22f, 0.62f), f.map(0.06f + m / A, 0.42f), A * 0.08f)); // thumb
         addPolyline(s.details, {f.map(0.62f, 0.6f), f.map(0.62f, 0.8f)}, outline * 0.4f);
@@ -166,7 +189,8 @@ Shape makeShape(const ImageSpec& spec, float outline) {
         for (int i = 0; i < 10; ++i) {
             const float ang = static_cast<float>(-std::numbers::pi / 2 + i * std::numbers::pi / 5);
             const float rr = (i % 2 == 0) ? 1.0f : 0.45f;
-            pts.push_back({c.x + half.x * rr * std::cos(ang), c.y + half.y * rr * std::sin(ang) * 1.05f + h * 0.03f});
+            pts.push_back(
+                {c.x + half.x * rr * std::cos(ang), c.y + half.y * rr * std::sin(ang) * 1.05f + h * 0.03f});
         }
         s.body.push_back(polygon(pts));
     } else if (k == "heart") {
@@ -191,16 +215,24 @@ Shape makeShape(const ImageSpec& spec, float outline) {
         s.body.push_back(roundBox({c.x, h * 0.71f}, {w * 0.34f, h * 0.27f - m}, w * 0.15f));
         s.details.push_back(ellipse({c.x - r * 0.38f, m + r * 0.9f}, {r * 0.12f, r * 0.16f}));
         s.details.push_back(ellipse({c.x + r * 0.38f, m + r * 0.9f}, {r * 0.12f, r * 0.16f}));
-        addPolyline(s.details, {{c.x - r * 0.35f, m + r * 1.35f}, {c.x, m + r * 1.55f}, {c.x + r * 0.35f, m + r * 1.35f}},
-                    std::max(outline * 0.45f, 1.0f));
+        addPolyline(
+            s.details,
+            {{c.x - r * 0.35f, m + r * 1.35f}, {c.x, m + r * 1.55f}, {c.x + r * 0.35f, m + r * 1.35f}},
+            std::max(outline * 0.45f, 1.0f));
     } else if (k == "closedeyes") {
         const float t = std::max(mn * 0.06f, 2.0f);
         for (float ex : {0.3f, 0.7f})
-            addPolyline(s.body, {{w * (ex - 0.14f), h * 0.3f}, {w * ex, h * 0.4f}, {w * (ex + 0.14f), h * 0.3f}}, t);
+            addPolyline(s.body,
+                        {{w * (ex - 0.14f), h * 0.3f}, {w * ex, h * 0.4f}, {w * (ex + 0.14f), h * 0.3f}}, t);
     } else if (k == "mouth") {
         const float t = std::max(mn * 0.07f, 2.0f);
-        addPolyline(s.body, {{w * 0.2f, h * 0.45f}, {w * 0.35f, h * 0.62f}, {w * 0.5f, h * 0.68f},
-                             {w * 0.65f, h * 0.62f}, {w * 0.8f, h * 0.45f}}, t);
+        addPolyline(s.body,
+                    {{w * 0.2f, h * 0.45f},
+                     {w * 0.35f, h * 0.62f},
+                     {w * 0.5f, h * 0.68f},
+                     {w * 0.65f, h * 0.62f},
+                     {w * 0.8f, h * 0.45f}},
+                    t);
     } else if (k == "openmouth") {
         s.body.push_back({Prim::LowerHalfEllipse, {c.x, h * 0.4f}, {w * 0.32f, h * 0.42f}, 0, {}});
     }
@@ -212,7 +244,9 @@ Colour mix(Colour a, Colour b, float t) {
     return {ch(a.r, b.r), ch(a.g, b.g), ch(a.b, b.b), ch(a.a, b.a)};
 }
 
-Colour darker(Colour c) { return mix(c, {20, 20, 30, c.a}, 0.55f); }
+Colour darker(Colour c) {
+    return mix(c, {20, 20, 30, c.a}, 0.55f);
+}
 
 void paintShape(Canvas& cv, const Shape& shape, Colour fill, float outline) {
     const Colour edge = darker(fill);
@@ -223,14 +257,16 @@ void paintShape(Canvas& cv, const Shape& shape, Colour fill, float outline) {
         for (int x = 0; x < cv.width(); ++x) {
             const V p{x + 0.5f, y + 0.5f};
             float d = 1e9f;
-            for (const Prim& pr : shape.body) d = std::min(d, primDistance(pr, p));
+            for (const Prim& pr : shape.body)
+                d = std::min(d, primDistance(pr, p));
             if (d > 1.0f) continue;
             const float outer = std::clamp(0.5f - d, 0.0f, 1.0f);
             const float inner = std::clamp(0.5f - (d + outline), 0.0f, 1.0f);
             cv.blend(x, y, edge, outer);
             cv.blend(x, y, body, inner);
             float dd = 1e9f;
-            for (const Prim& pr : shape.details) dd = std::min(dd, primDistance(pr, p));
+            for (const Prim& pr : shape.details)
+                dd = std::min(dd, primDistance(pr, p));
             if (dd < 1.0f) cv.blend(x, y, edge, std::clamp(0.5f - dd, 0.0f, 1.0f) * outer);
         }
     }
@@ -329,7 +365,7 @@ float LabelFont::measure(const std::string& text, float pixelHeight) const {
         x += advance * scale;
         if (i + 1 < text.size())
             x += scale * stbtt_GetCodepointKernAdvance(&m_impl->info, static_cast<unsigned char>(text[i]),
-                                                        static_cast<unsigned char>(text[i + 1]));
+                                                       static_cast<unsigned char>(text[i + 1]));
     }
     return x;
 }
@@ -352,9 +388,11 @@ void LabelFont::draw(Canvas& canvas, const std::string& text, float pixelHeight,
         stbtt_GetCodepointHMetrics(&info, cp, &advance, &lsb);
         const float shift = x - std::floor(x);
         int gw = 0, gh = 0, xoff = 0, yoff = 0;
-        unsigned char* bmp = stbtt_GetCodepointBitmapSubpixel(&info, scale, scale, shift, 0, cp, &gw, &gh, &xoff, &yoff);
+        unsigned char* bmp =
+            stbtt_GetCodepointBitmapSubpixel(&info, scale, scale, shift, 0, cp, &gw, &gh, &xoff, &yoff);
         if (bmp) {
-            const int ox = static_cast<int>(std::floor(x)) + xoff, oy = static_cast<int>(std::lround(baseline)) + yoff;
+            const int ox = static_cast<int>(std::floor(x)) + xoff,
+                      oy = static_cast<int>(std::lround(baseline)) + yoff;
             for (int gy = 0; gy < gh; ++gy)
                 for (int gx = 0; gx < gw; ++gx) {
                     const int tx = ox + gx, ty = oy + gy;
@@ -368,7 +406,8 @@ void LabelFont::draw(Canvas& canvas, const std::string& text, float pixelHeight,
         if (i + 1 < text.size())
             x += scale * stbtt_GetCodepointKernAdvance(&info, cp, static_cast<unsigned char>(text[i + 1]));
     }
-    const int left = static_cast<int>(std::lround(cx - bw / 2.0f)), topY = static_cast<int>(std::lround(cy - bh / 2.0f));
+    const int left = static_cast<int>(std::lround(cx - bw / 2.0f)),
+              topY = static_cast<int>(std::lround(cy - bh / 2.0f));
     const Colour halo{255, 255, 255, 200}, ink{25, 25, 35, 255};
     for (int y = 0; y < bh; ++y)
         for (int x2 = 0; x2 < bw; ++x2) {
@@ -376,48 +415,58 @@ void LabelFont::draw(Canvas& canvas, const std::string& text, float pixelHeight,
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx) {
                     const int sx = x2 + dx, sy = y + dy;
-                    if (sx >= 0 && sy >= 0 && sx < bw && sy < bh) h = std::max(h, cov[static_cast<size_t>(sy) * bw + sx]);
+                    if (sx >= 0 && sy >= 0 && sx < bw && sy < bh)
+                        h = std::max(h, cov[static_cast<size_t>(sy) * bw + sx]);
                 }
             canvas.blend(left + x2, topY + y, halo, h);
         }
     for (int y = 0; y < bh; ++y)
-        for (int x2 = 0; x2 < bw; ++x2) canvas.blend(left + x2, topY + y, ink, cov[static_cast<size_t>(y) * bw + x2]);
+        for (int x2 = 0; x2 < bw; ++x2)
+            canvas.blend(left + x2, topY + y, ink, cov[static_cast<size_t>(y) * bw + x2]);
 }
 
-Colour familyColour(const ImageSpec& spec, int ordinal, int familySize) {
-    if (familySize <= 1 || ordinal == 0) return spec.colour;
-    const double step = spec.hueStep >= 0 ? spec.hueStep : 360.0 / familySize;
-    return rotateHue(spec.colour, step * ordinal);
+Colour familyColour(const ImageRecipe& recipe, int ordinal, int familySize) {
+    if (familySize <= 1 || ordinal == 0) return recipe.colour;
+    const double step = recipe.hueStep >= 0 ? recipe.hueStep : 360.0 / familySize;
+    return rotateHue(recipe.colour, step * ordinal);
 }
 
-Canvas drawImage(const ImageSpec& spec, const std::string& label, int ordinal, int familySize,
+Canvas drawImage(const ImageRecipe& recipe, const std::string& label, int ordinal, int familySize,
                  const LabelFont* font) {
-    Canvas cv(spec.width, spec.height);
-    const Colour colour = familyColour(spec, ordinal, familySize);
-    const bool background = spec.shape == "gradient" || spec.shape == "fill";
-    if (spec.shape == "gradient") {
-        const double step = familySize > 1 ? (spec.hueStep >= 0 ? spec.hueStep : 360.0 / familySize) * ordinal : 0;
-        cv.fillGradient(colour, rotateHue(spec.colour2, step));
-    } else if (spec.shape == "fill") {
+    Canvas cv(recipe.width, recipe.height);
+    const Colour colour = familyColour(recipe, ordinal, familySize);
+    const bool background = recipe.shape == "gradient" || recipe.shape == "fill";
+    if (recipe.shape == "gradient") {
+        const double step =
+            familySize > 1 ? (recipe.hueStep >= 0 ? recipe.hueStep : 360.0 / familySize) * ordinal : 0;
+        cv.fillGradient(colour, rotateHue(recipe.colour2, step));
+    } else if (recipe.shape == "fill") {
         cv.fillGradient(colour, colour);
-    } else if (spec.shape == "glow") {
+    } else if (recipe.shape == "glow") {
         paintGlow(cv, colour);
-    } else if (spec.shape == "rays") {
+    } else if (recipe.shape == "rays") {
         paintRays(cv, colour);
     } else {
-        const float outline = std::clamp(std::min(spec.width, spec.height) * 0.045f, 1.5f, 5.0f);
-        paintShape(cv, makeShape(spec, outline), colour, outline);
+        const float outline = std::clamp(std::min(recipe.width, recipe.height) * 0.045f, 1.5f, 5.0f);
+        paintShape(cv, makeShape(recipe, outline), colour, outline);
     }
-    if (font && spec.label && !label.empty()) {
+    if (font && recipe.label && !label.empty()) {
         // Backgrounds carry their name at the top edge, clear of the scene's content; other
         // pictures in the middle. The text shrinks to fit and is left out on tiny pictures.
-        float px = background ? 18.0f : std::clamp(std::min(spec.height * 0.2f, 20.0f), 7.0f, 20.0f);
-        const float room = spec.width * 0.92f;
+        float px = background ? 18.0f : std::clamp(std::min(recipe.height * 0.2f, 20.0f), 7.0f, 20.0f);
+        const float room = recipe.width * 0.92f;
         const float wide = font->measure(label, px);
         if (wide > room) px *= room / wide;
-        if (px >= 6.5f && spec.height >= 9) {
-            const float cy = background ? 14.0f : spec.height / 2.0f;
-            font->draw(cv, label, px, spec.width / 2.0f, cy);
+        if (px >= 6.5f && recipe.height >= 9) {
+            // Face overlays share one centre: their names go beside the feature they draw.
+            float cy = recipe.height / 2.0f;
+            if (background)
+                cy = 14.0f;
+            else if (recipe.shape == "closedeyes")
+                cy = recipe.height * 0.12f;
+            else if (recipe.shape == "mouth" || recipe.shape == "openmouth")
+                cy = recipe.height * 0.9f;
+            font->draw(cv, label, px, recipe.width / 2.0f, cy);
         }
     }
     return cv;
@@ -430,7 +479,8 @@ std::vector<uint8_t> encodePng(const Canvas& canvas) {
         const auto* bytes = static_cast<const uint8_t*>(data);
         v->insert(v->end(), bytes, bytes + size);
     };
-    stbi_write_png_to_func(sink, &out, canvas.width(), canvas.height(), 4, canvas.pixels().data(), canvas.width() * 4);
+    stbi_write_png_to_func(sink, &out, canvas.width(), canvas.height(), 4, canvas.pixels().data(),
+                           canvas.width() * 4);
     return out;
 }
 

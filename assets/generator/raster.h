@@ -13,7 +13,7 @@
 namespace assetpack {
 
 class Canvas {
-public:
+  public:
     Canvas(int width, int height);
 
     int width() const { return m_width; }
@@ -26,7 +26,7 @@ public:
     // Top-to-bottom gradient over the whole canvas, fully opaque.
     void fillGradient(Colour top, Colour bottom);
 
-private:
+  private:
     int m_width;
     int m_height;
     std::vector<uint8_t> m_pixels;
@@ -35,7 +35,7 @@ private:
 // A loaded TrueType font that renders single lines of text onto a canvas. Safe to share between
 // threads once loaded (rendering only reads it).
 class LabelFont {
-public:
+  public:
     // Loads the font file; returns null when it cannot be read or is not a font.
     static std::unique_ptr<LabelFont> load(const std::filesystem::path& ttf);
     ~LabelFont();
@@ -45,7 +45,7 @@ public:
     // Draws the text with its box centred on (cx, cy): dark glyphs on a light halo, readable on any fill.
     void draw(Canvas& canvas, const std::string& text, float pixelHeight, float cx, float cy) const;
 
-private:
+  private:
     LabelFont() = default;
     struct Impl;
     std::unique_ptr<Impl> m_impl;
@@ -53,11 +53,11 @@ private:
 
 // Draws the row's shape for the image of a family member (ordinal selects its hue) and its label.
 // font may be null: then no label is written.
-Canvas drawImage(const ImageSpec& spec, const std::string& label, int ordinal, int familySize,
+Canvas drawImage(const ImageRecipe& recipe, const std::string& label, int ordinal, int familySize,
                  const LabelFont* font);
 
 // The colour a family member gets: the row's colour turned by huestep (or an even spread) per number.
-Colour familyColour(const ImageSpec& spec, int ordinal, int familySize);
+Colour familyColour(const ImageRecipe& recipe, int ordinal, int familySize);
 
 // Encodes RGBA pixels as a PNG file in memory (deterministic).
 std::vector<uint8_t> encodePng(const Canvas& canvas);

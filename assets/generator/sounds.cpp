@@ -13,7 +13,7 @@ constexpr double kPeak = 0.7; // effects peak a little below full scale
 
 // Small deterministic generator; the same seed gives the same sound on every machine.
 class Rng {
-public:
+  public:
     explicit Rng(uint32_t seed) : m_state(seed ? seed : 0x9e3779b9u) {}
     uint32_t next() {
         m_state ^= m_state << 13;
@@ -25,15 +25,19 @@ public:
     double signedUnit() { return uniform() * 2 - 1; }
     int range(int lo, int hi) { return lo + static_cast<int>(next() % static_cast<uint32_t>(hi - lo + 1)); }
 
-private:
+  private:
     uint32_t m_state;
 };
 
 using Buffer = std::vector<double>;
 
-size_t samplesFor(double seconds) { return static_cast<size_t>(std::lround(seconds * kSampleRate)); }
+size_t samplesFor(double seconds) {
+    return static_cast<size_t>(std::lround(seconds * kSampleRate));
+}
 
-double semis(double hz, double n) { return hz * std::pow(2.0, n / 12.0); }
+double semis(double hz, double n) {
+    return hz * std::pow(2.0, n / 12.0);
+}
 
 // One period-normalised oscillator sample at phase p (cycles).
 double wave(const std::string& kind, double p) {
@@ -44,21 +48,26 @@ double wave(const std::string& kind, double p) {
     if (kind == "square") return std::tanh(3 * s) * 0.8;
     if (kind == "saw") {
         double v = 0;
-        for (int k = 1; k <= 8; ++k) v += std::sin(kTau * k * ph) / k;
+        for (int k = 1; k <= 8; ++k)
+            v += std::sin(kTau * k * ph) / k;
         return v * 0.55;
     }
     if (kind == "organ")
-        return (s + 0.5 * std::sin(2 * kTau * ph) + 0.3 * std::sin(3 * kTau * ph) + 0.2 * std::sin(4 * kTau * ph)) / 1.6;
+        return (s + 0.5 * std::sin(2 * kTau * ph) + 0.3 * std::sin(3 * kTau * ph) +
+                0.2 * std::sin(4 * kTau * ph)) /
+               1.6;
     if (kind == "reed") {
         double v = 0;
-        for (int k = 1; k <= 9; k += 2) v += std::sin(kTau * k * ph) / k;
+        for (int k = 1; k <= 9; k += 2)
+            v += std::sin(kTau * k * ph) / k;
         return v * 0.8;
     }
     return s;
 }
 
 // Adds a tone to the buffer: an attack, then an exponential decay to silence by the end.
-void addTone(Buffer& out, size_t start, double seconds, double hz, const std::string& kind, double gain, Rng& rng) {
+void addTone(Buffer& out, size_t start, double seconds, double hz, const std::string& kind, double gain,
+             Rng& rng) {
     const size_t n = samplesFor(seconds);
     if (out.size() < start + n) out.resize(start + n, 0.0);
     const double attack = 0.004 * kSampleRate, release = std::min<double>(0.02 * kSampleRate, n / 4.0);
@@ -66,7 +75,8 @@ void addTone(Buffer& out, size_t start, double seconds, double hz, const std::st
         // Karplus-Strong string: a burst of noise in a delay line, averaged as it circulates.
         const size_t period = std::max<size_t>(2, static_cast<size_t>(std::lround(kSampleRate / hz)));
         std::vector<double> line(period);
-        for (auto& v : line) v = rng.signedUnit();
+        for (auto& v : line)
+            v = rng.signedUnit();
         const double damping = std::pow(0.5, 1.0 / (seconds * 0.45 * hz)); // halves per 45 % of the length
         for (size_t i = 0; i < n; ++i) {
             const size_t a = i % period, b = (i + 1) % period;
@@ -93,7 +103,8 @@ void addTone(Buffer& out, size_t start, double seconds, double hz, const std::st
     }
 }
 
-void addNoiseBurst(Buffer& out, size_t start, double seconds, double gain, double decay, double smoothing, Rng& rng) {
+void addNoiseBurst(Buffer& out, size_t start, double seconds, double gain, double decay, double smoothing,
+                   Rng& rng) {
     const size_t n = samplesFor(seconds);
     if (out.size() < start + n) out.resize(start + n, 0.0);
     double low = 0;
@@ -104,7 +115,8 @@ void addNoiseBurst(Buffer& out, size_t start, double seconds, double gain, doubl
     }
 }
 
-void addSweep(Buffer& out, size_t start, double seconds, double fromHz, double toHz, double gain, double decay) {
+void addSweep(Buffer& out, size_t start, double seconds, double fromHz, double toHz, double gain,
+              double decay) {
     const size_t n = samplesFor(seconds);
     if (out.size() < start + n) out.resize(start + n, 0.0);
     double phase = 0;
@@ -134,24 +146,24 @@ struct Resonator {
     }
 };
 
-Buffer synthesize(const SoundSpec& spec, int ordinal, Rng& rng) {
+Buffer synthesize(const SoundRecipe& recipe, int ordinal, Rng& rng) {
     Buffer out;
-    const std::string& t = spec.type;
-    const double hz = familyPitch(spec, ordinal);
+    const std::string& t = recipe.type;
+    const double hz = familyPitch(recipe, ordinal);
     const double vary = std::pow(2.0, ordinal / 12.0); // unpitched family members step a semitone apart
-    auto len = [&](double fallback) { return spec.seconds > 0 ? spec.seconds : fallback; };
+    auto len = [&](double fallback) { return recipe.seconds > 0 ? recipe.seconds : fallback; };
     if (t == "note") {
-        addTone(out, 0, len(0.8), hz, spec.wave.empty() ? "pluck" : spec.wave, 1.0, rng);
+        addTone(out, 0, len(0.8), hz, recipe.wave.empty() ? "pluck" : recipe.wave, 1.0, rng);
     } else if (t == "chord") {
-        const bool minor = spec.scale == "minor";
+        const bool minor = recipe.scale == "minor";
         for (double step : {0.0, minor ? 3.0 : 4.0, 7.0})
-            addTone(out, 0, len(1.1), semis(hz, step), spec.wave.empty() ? "organ" : spec.wave, 0.4, rng);
+            addTone(out, 0, len(1.1), semis(hz, step), recipe.wave.empty() ? "organ" : recipe.wave, 0.4, rng);
     } else if (t == "beep") {
-        addTone(out, 0, len(0.25), hz, spec.wave.empty() ? "square" : spec.wave, 1.0, rng);
+        addTone(out, 0, len(0.25), hz, recipe.wave.empty() ? "square" : recipe.wave, 1.0, rng);
     } else if (t == "ding") {
-        addTone(out, 0, len(1.2), hz, spec.wave.empty() ? "bell" : spec.wave, 1.0, rng);
+        addTone(out, 0, len(1.2), hz, recipe.wave.empty() ? "bell" : recipe.wave, 1.0, rng);
     } else if (t == "fanfare") {
-        const std::string w = spec.wave.empty() ? "reed" : spec.wave;
+        const std::string w = recipe.wave.empty() ? "reed" : recipe.wave;
         const double total = len(1.3), step = total * 0.13;
         const double steps[] = {0, 4, 7, 12};
         for (int i = 0; i < 3; ++i)
@@ -189,8 +201,8 @@ Buffer synthesize(const SoundSpec& spec, int ordinal, Rng& rng) {
         addNoiseBurst(out, 0, len(0.7), 1.0, 6, 0.35, rng);
         for (int i = 0; i < 7; ++i) {
             const double at = 0.03 + rng.uniform() * 0.45;
-            addSweep(out, samplesFor(at), 0.05, (350 + rng.uniform() * 300) * vary, (900 + rng.uniform() * 600) * vary,
-                     0.35, 30);
+            addSweep(out, samplesFor(at), 0.05, (350 + rng.uniform() * 300) * vary,
+                     (900 + rng.uniform() * 600) * vary, 0.35, 30);
         }
     } else if (t == "laugh") {
         const double total = len(1.4);
@@ -228,7 +240,8 @@ Buffer synthesize(const SoundSpec& spec, int ordinal, Rng& rng) {
         double phase = 0;
         for (size_t i = 0; i < n; ++i) {
             const double tt = double(i) / kSampleRate;
-            const double hzNow = 280 * vary * (1 + 0.45 * std::sin(kTau * 9 * tt) * std::exp(-tt * 3)) * (1 + tt);
+            const double hzNow =
+                280 * vary * (1 + 0.45 * std::sin(kTau * 9 * tt) * std::exp(-tt * 3)) * (1 + tt);
             phase += hzNow / kSampleRate;
             out[i] = std::sin(kTau * phase) * std::exp(-tt * 4) * std::min(1.0, (n - i) / 100.0);
         }
@@ -248,7 +261,8 @@ Buffer synthesize(const SoundSpec& spec, int ordinal, Rng& rng) {
 
 std::vector<int16_t> toPcm(const Buffer& in, double peak) {
     double mx = 0;
-    for (double v : in) mx = std::max(mx, std::fabs(v));
+    for (double v : in)
+        mx = std::max(mx, std::fabs(v));
     const double gain = mx > 1e-9 ? peak / mx : 0;
     std::vector<int16_t> out(in.size());
     for (size_t i = 0; i < in.size(); ++i)
@@ -276,14 +290,14 @@ double scaleStep(double baseHz, const std::string& scale, int ordinal) {
     return semis(baseHz, 12.0 * octave + steps[degree]);
 }
 
-double familyPitch(const SoundSpec& spec, int ordinal) {
-    if (spec.pitchHz <= 0) return 0;
-    return scaleStep(spec.pitchHz, spec.scale, ordinal);
+double familyPitch(const SoundRecipe& recipe, int ordinal) {
+    if (recipe.pitchHz <= 0) return 0;
+    return scaleStep(recipe.pitchHz, recipe.scale, ordinal);
 }
 
-std::vector<int16_t> synthSound(const SoundSpec& spec, int ordinal, uint32_t seed) {
+std::vector<int16_t> synthSound(const SoundRecipe& recipe, int ordinal, uint32_t seed) {
     Rng rng(seed);
-    SoundSpec s = spec;
+    SoundRecipe s = recipe;
     if (s.wave == "cycle") {
         // A family that wants a different timbre per member steps through the wave list.
         static const char* cycle[] = {"pluck", "bell", "organ", "reed", "saw", "triangle", "square", "sine"};
@@ -292,12 +306,12 @@ std::vector<int16_t> synthSound(const SoundSpec& spec, int ordinal, uint32_t see
     return toPcm(synthesize(s, ordinal, rng), kPeak);
 }
 
-std::vector<int16_t> synthMusic(const MusicSpec& spec, uint32_t seed) {
+std::vector<int16_t> synthMusic(const MusicRecipe& recipe, uint32_t seed) {
     Rng rng(seed);
     static const double keys[] = {261.63, 293.66, 349.23, 392.00, 220.00}; // C4 D4 F4 G4 A3
-    const double key = spec.keyHz > 0 ? spec.keyHz : keys[seed % 5];
-    const double beat = 60.0 / spec.tempo;
-    const int bars = std::max(2, static_cast<int>(std::lround(spec.seconds / (4 * beat))));
+    const double key = recipe.keyHz > 0 ? recipe.keyHz : keys[seed % 5];
+    const double beat = 60.0 / recipe.tempo;
+    const int bars = std::max(2, static_cast<int>(std::lround(recipe.seconds / (4 * beat))));
     const size_t total = samplesFor(bars * 4 * beat);
     Buffer mixBuf(total + samplesFor(2.0), 0.0); // room for tails, folded back onto the start below
 
@@ -327,34 +341,43 @@ std::vector<int16_t> synthMusic(const MusicSpec& spec, uint32_t seed) {
         for (const Note& n : phrase) {
             const double at = (bar * 4 + n.at) * beat;
             if (at >= bars * 4 * beat) break;
-            addTone(mixBuf, samplesFor(at), n.length * beat * 1.6, semis(key, penta[n.degree]), "pluck", 0.55, rng);
-            addTone(mixBuf, samplesFor(at), n.length * beat * 1.2, semis(key, penta[n.degree] + 12), "sine", 0.08, rng);
+            addTone(mixBuf, samplesFor(at), n.length * beat * 1.6, semis(key, penta[n.degree]), "pluck", 0.55,
+                    rng);
+            addTone(mixBuf, samplesFor(at), n.length * beat * 1.2, semis(key, penta[n.degree] + 12), "sine",
+                    0.08, rng);
         }
         // Bass on beats 1 and 3: root, then the fifth.
         for (int b = 0; b < 2 && bar + b < bars; ++b)
             for (int q = 0; q < 4; q += 2)
-                addTone(mixBuf, samplesFor(((bar + b) * 4 + q) * beat), beat * 1.8, semis(key, q == 0 ? -12 : -5),
-                        "triangle", 0.35, rng);
+                addTone(mixBuf, samplesFor(((bar + b) * 4 + q) * beat), beat * 1.8,
+                        semis(key, q == 0 ? -12 : -5), "triangle", 0.35, rng);
     }
     // Soft tick on every beat keeps the pulse audible.
-    for (int q = 0; q < bars * 4; ++q) addNoiseBurst(mixBuf, samplesFor(q * beat), 0.03, q % 4 == 0 ? 0.12 : 0.06, 120, 0.8, rng);
+    for (int q = 0; q < bars * 4; ++q)
+        addNoiseBurst(mixBuf, samplesFor(q * beat), 0.03, q % 4 == 0 ? 0.12 : 0.06, 120, 0.8, rng);
 
     Buffer looped(mixBuf.begin(), mixBuf.begin() + static_cast<long>(total));
-    for (size_t i = total; i < mixBuf.size(); ++i) looped[(i - total) % total] += mixBuf[i];
+    for (size_t i = total; i < mixBuf.size(); ++i)
+        looped[(i - total) % total] += mixBuf[i];
     return toPcm(looped, 0.6);
 }
 
 std::vector<uint8_t> encodeWav(const std::vector<int16_t>& samples, int sampleRate) {
-    std::vector<uint8_t> out;
+    const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
+    std::vector<uint8_t> out(44 + dataBytes);
+    size_t at = 0;
     auto u32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            out[at++] = static_cast<uint8_t>(v >> (8 * i));
     };
     auto u16 = [&](uint16_t v) {
-        out.push_back(static_cast<uint8_t>(v));
-        out.push_back(static_cast<uint8_t>(v >> 8));
+        out[at++] = static_cast<uint8_t>(v);
+        out[at++] = static_cast<uint8_t>(v >> 8);
     };
-    auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
-    const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
+    auto tag = [&](const char* t) {
+        for (int i = 0; i < 4; ++i)
+            out[at++] = static_cast<uint8_t>(t[i]);
+    };
     tag("RIFF");
     u32(36 + dataBytes);
     tag("WAVE");
@@ -368,7 +391,8 @@ std::vector<uint8_t> encodeWav(const std::vector<int16_t>& samples, int sampleRa
     u16(16);
     tag("data");
     u32(dataBytes);
-    for (int16_t s : samples) u16(static_cast<uint16_t>(s));
+    for (int16_t s : samples)
+        u16(static_cast<uint16_t>(s));
     return out;
 }
 
