@@ -27,8 +27,7 @@ void IntervalAction::startWithTarget(Node* target) {
 
 void IntervalAction::step(float dt) {
     m_elapsed += dt;
-    float t = m_duration <= 0 ? 1.0f : std::min(1.0f, m_elapsed / m_duration);
-    if (m_duration > 0 && m_elapsed + kTimeEpsilon >= m_duration) t = 1.0f;
+    float t = m_duration <= 0 || isDone() ? 1.0f : static_cast<float>(m_elapsed / m_duration);
     update(t);
 }
 
@@ -150,17 +149,29 @@ void Repeat::startWithTarget(Node* target) {
     }
 }
 
+void Repeat::step(float dt) {
+    m_elapsed += dt;
+    double d = m_inner ? m_inner->duration() : 0;
+    // Rounds from the summed time itself: going through a float fraction of the whole would lose
+    // the round boundaries of a long repeat.
+    if (d <= 0 || isDone()) advance(m_times, 0);
+    else advance(m_elapsed / d, kTimeEpsilon / d);
+}
+
 void Repeat::update(float t) {
+    advance(t >= 1.0f ? static_cast<double>(m_times) : static_cast<double>(t) * m_times, kTimeEpsilon);
+}
+
+void Repeat::advance(double rounds, double slack) {
     if (!m_inner || m_times == 0) return;
-    // Progress in rounds: the fraction past a whole round is carried into the next one.
-    float rounds = t >= 1.0f ? static_cast<float>(m_times) : t * m_times;
-    while (m_round < m_times && rounds + kTimeEpsilon >= static_cast<float>(m_round + 1)) {
+    // The fraction past a whole round is carried into the next one.
+    while (m_round < m_times && rounds + slack >= static_cast<double>(m_round + 1)) {
         m_inner->update(1.0f);
         m_inner->stop();
         if (cancelled()) return;
         if (++m_round < m_times) m_inner->startWithTarget(m_target);
     }
-    if (m_round < m_times) m_inner->update(std::max(0.0f, rounds - static_cast<float>(m_round)));
+    if (m_round < m_times) m_inner->update(static_cast<float>(std::max(0.0, rounds - static_cast<double>(m_round))));
 }
 
 void Repeat::stop() {

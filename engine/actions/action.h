@@ -60,11 +60,12 @@ public:
     void step(float dt) override;
     bool isDone() const override;
     float duration() const override { return m_duration; }
-    float elapsed() const { return m_elapsed; }
+    float elapsed() const { return static_cast<float>(m_elapsed); }
 
 protected:
     float m_duration;
-    float m_elapsed = 0;
+    // Summed in double: a float sum of 1/60 s frames drifts by a frame within a few minutes.
+    double m_elapsed = 0;
 };
 
 // An action that happens at once: it runs on its first step.
@@ -111,10 +112,15 @@ class Repeat : public IntervalAction {
 public:
     Repeat(ActionPtr inner, unsigned times);
     void startWithTarget(Node* target) override;
+    void step(float dt) override;
     void update(float t) override;
     void stop() override;
 
 private:
+    // Runs up to `rounds` rounds (fractional: the current round's progress); `slack` is the
+    // tolerance in rounds for counting a round as finished.
+    void advance(double rounds, double slack);
+
     ActionPtr m_inner;
     unsigned m_times;
     unsigned m_round = 0;

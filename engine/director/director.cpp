@@ -9,6 +9,15 @@ Director& Director::instance() {
     return d;
 }
 
+Director::~Director() {
+    // At program exit: free the scenes while the managers their nodes unregister from still exist
+    // (members are destroyed after this body, the managers before the scenes).
+    m_next.reset();
+    m_transition.reset();
+    m_running.reset();
+    collectGarbage();
+}
+
 // ---- scenes ---------------------------------------------------------------------------------------------
 
 void Director::runWithScene(std::unique_ptr<Scene> scene) {

@@ -90,6 +90,7 @@ public:
 
 private:
     Director() = default;
+    ~Director();
     void enter(std::unique_ptr<Scene> scene, float fade);
     void finishTransition();
 

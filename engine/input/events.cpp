@@ -55,8 +55,13 @@ std::vector<typename EventDispatcher::template Bound<L>> EventDispatcher::ordere
     return live;
 }
 
+bool EventDispatcher::delivering() const {
+    // A fade keeps input off to its end, even if a scene's code switches the dispatcher on meanwhile.
+    return m_enabled && !director().transition();
+}
+
 int EventDispatcher::dispatchTouches(TouchPhase phase, const Touches& touches) {
-    if (!m_enabled || touches.empty()) return 0;
+    if (!delivering() || touches.empty()) return 0;
     int reached = 0;
     for (auto& b : ordered(m_touch)) {
         // A handler may switch input off, or remove listeners and nodes: check before each call.
@@ -76,7 +81,7 @@ int EventDispatcher::dispatchTouches(TouchPhase phase, const Touches& touches) {
 }
 
 int EventDispatcher::dispatchKey(int keyCode, bool released) {
-    if (!m_enabled) return 0;
+    if (!delivering()) return 0;
     int reached = 0;
     for (auto& b : ordered(m_keys)) {
         if (!m_enabled) break;

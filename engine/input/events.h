@@ -45,6 +45,7 @@ public:
     bool isEnabled() const { return m_enabled; }
 
     // Delivers to every live listener, top-most node first. Returns the number of listeners reached.
+    // Nothing is delivered while switched off or while a scene fade runs.
     int dispatchTouches(TouchPhase phase, const Touches& touches);
     int dispatchKey(int keyCode, bool released);
 
@@ -60,6 +61,7 @@ private:
         std::shared_ptr<Slot<L>> slot; // shared: a handler may remove listeners while it runs
     };
     template <class L> std::vector<Bound<L>> ordered(const std::vector<Bound<L>>& v) const;
+    bool delivering() const;
 
     std::vector<Bound<TouchListener>> m_touch;
     std::vector<Bound<KeyListener>> m_keys;

@@ -1,7 +1,7 @@
 #include "engine/particles/particle_config.h"
 
-#include <charconv>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -23,11 +23,15 @@ namespace {
 
 using tinyxml2::XMLElement;
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
 
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+    while (!s.empty() && isSpace(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isSpace(s.back()))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -45,7 +49,7 @@ std::optional<double> parseNumber(std::string_view text) {
 
 // The dictionary of a plist as key -> value element, read with the types the emitter needs.
 class Dict {
-public:
+  public:
     bool load(const XMLElement* dict, std::string& error) {
         for (const XMLElement* e = dict->FirstChildElement(); e; e = e->NextSiblingElement()) {
             if (std::strcmp(e->Name(), "key") != 0) {
@@ -73,7 +77,8 @@ public:
             out = type[0] == 't' ? 1 : 0;
             return true;
         }
-        if (std::strcmp(type, "real") != 0 && std::strcmp(type, "integer") != 0 && std::strcmp(type, "string") != 0)
+        if (std::strcmp(type, "real") != 0 && std::strcmp(type, "integer") != 0 &&
+            std::strcmp(type, "string") != 0)
             return fail(key, std::string("holds a <") + type + ">, expected a number");
         const char* text = v->GetText();
         std::optional<double> n = parseNumber(text ? text : "");
@@ -102,7 +107,7 @@ public:
     bool has(const char* key) const { return m_values.count(key) != 0; }
     const std::string& error() const { return m_error; }
 
-private:
+  private:
     const XMLElement* find(const char* key) const {
         if (!m_error.empty()) return nullptr; // the first error is the one reported
         auto it = m_values.find(key);
@@ -150,7 +155,8 @@ ParticleParseResult parseParticleConfig(std::string_view bytes, const ParticlePa
     const XMLElement* root = doc.RootElement();
     const XMLElement* top = root;
     if (root && std::strcmp(root->Name(), "plist") == 0) top = root->FirstChildElement();
-    if (!top || std::strcmp(top->Name(), "dict") != 0) return failure("the property list's top value is not a <dict>");
+    if (!top || std::strcmp(top->Name(), "dict") != 0)
+        return failure("the property list's top value is not a <dict>");
 
     Dict d;
     std::string error;
@@ -162,7 +168,8 @@ ParticleParseResult parseParticleConfig(std::string_view bytes, const ParticlePa
     double maxParticles = c.maxParticles;
     if (d.number("maxParticles", maxParticles)) {
         if (maxParticles < 0 || maxParticles > kMaxParticles)
-            return failure("maxParticles " + describe(maxParticles) + " is outside 0.." + std::to_string(kMaxParticles));
+            return failure("maxParticles " + describe(maxParticles) + " is outside 0.." +
+                           std::to_string(kMaxParticles));
         c.maxParticles = static_cast<int>(maxParticles);
     }
     double emitterType = 0;
@@ -219,7 +226,8 @@ ParticleParseResult parseParticleConfig(std::string_view bytes, const ParticlePa
     for (auto [key, slot] : blendKeys) {
         double v = 0;
         if (!d.number(key, v)) continue;
-        if (!blend::isFactor(v)) return failure(std::string(key) + " " + describe(v) + " is not a GL blend factor");
+        if (!blend::isFactor(v))
+            return failure(std::string(key) + " " + describe(v) + " is not a GL blend factor");
         *slot = static_cast<uint32_t>(v);
     }
 
@@ -233,7 +241,8 @@ ParticleParseResult parseParticleConfig(std::string_view bytes, const ParticlePa
     if (!c.textureFileName.empty() && options.findTexture) {
         const std::filesystem::path folder = std::filesystem::path(options.fileName).parent_path();
         if (!folder.empty()) {
-            if (auto p = options.findTexture((folder / c.textureFileName).generic_string())) c.texturePath = *p;
+            if (auto p = options.findTexture((folder / c.textureFileName).generic_string()))
+                c.texturePath = *p;
         }
         if (c.texturePath.empty()) {
             if (auto p = options.findTexture(c.textureFileName)) c.texturePath = *p;

@@ -53,19 +53,19 @@ struct BlendFunc {
 // Every field carries the default used when the file leaves its key out. Angles are in degrees,
 // counter-clockwise from +x; lengths in design units; times in seconds; colours 0..1.
 struct ParticleConfig {
-    int maxParticles = 100;          // maxParticles
-    float duration = -1;             // duration: seconds of emission, -1 for ever
+    int maxParticles = 100;                  // maxParticles
+    float duration = -1;                     // duration: seconds of emission, -1 for ever
     EmitterMode mode = EmitterMode::Gravity; // emitterType: 0 gravity, 1 radius
 
-    float life = 1, lifeVar = 0;     // particleLifespan (negative reads as 0), particleLifespanVariance
-    float angle = 0, angleVar = 0;   // angle, angleVariance
-    Vec2 sourcePosition;             // sourcePositionx/y: where the node is put when created
-    Vec2 sourcePositionVar;          // sourcePositionVariancex/y: spawn spread around the emitter
+    float life = 1, lifeVar = 0;   // particleLifespan (negative reads as 0), particleLifespanVariance
+    float angle = 0, angleVar = 0; // angle, angleVariance
+    Vec2 sourcePosition;           // sourcePositionx/y: where the node is put when created
+    Vec2 sourcePositionVar;        // sourcePositionVariancex/y: spawn spread around the emitter
 
-    float startSize = 32, startSizeVar = 0;            // startParticleSize, ...Variance (diameter)
+    float startSize = 32, startSizeVar = 0;             // startParticleSize, ...Variance (diameter)
     float finishSize = kSameAsStart, finishSizeVar = 0; // finishParticleSize, ...Variance
-    float rotationStart = 0, rotationStartVar = 0;     // rotationStart, rotationStartVariance
-    float rotationEnd = 0, rotationEndVar = 0;         // rotationEnd (left out: rotationStart), ...Variance
+    float rotationStart = 0, rotationStartVar = 0;      // rotationStart, rotationStartVariance
+    float rotationEnd = 0, rotationEndVar = 0;          // rotationEnd (left out: rotationStart), ...Variance
 
     // startColor{Red,Green,Blue,Alpha}, their Variance keys, and the same for finishColor. A finish
     // component the file leaves out is the start component, so the colour holds.
@@ -75,14 +75,14 @@ struct ParticleConfig {
     Color4F finishColorVar{0, 0, 0, 0};
 
     // Gravity mode.
-    Vec2 gravity;                                     // gravityx, gravityy (y up)
-    float speed = 0, speedVar = 0;                    // speed, speedVariance
-    float radialAccel = 0, radialAccelVar = 0;        // radialAcceleration, radialAccelVariance
+    Vec2 gravity;                                      // gravityx, gravityy (y up)
+    float speed = 0, speedVar = 0;                     // speed, speedVariance
+    float radialAccel = 0, radialAccelVar = 0;         // radialAcceleration, radialAccelVariance
     float tangentialAccel = 0, tangentialAccelVar = 0; // tangentialAcceleration, tangentialAccelVariance
 
     // Radius mode: particles circle the emitter, the radius running from maxRadius to minRadius.
-    float maxRadius = 0, maxRadiusVar = 0;            // maxRadius, maxRadiusVariance
-    float minRadius = 0, minRadiusVar = 0;            // minRadius, minRadiusVariance
+    float maxRadius = 0, maxRadiusVar = 0;             // maxRadius, maxRadiusVariance
+    float minRadius = 0, minRadiusVar = 0;             // minRadius, minRadiusVariance
     float rotatePerSecond = 0, rotatePerSecondVar = 0; // rotatePerSecond, rotatePerSecondVariance (degrees)
 
     BlendFunc blend; // blendFuncSource, blendFuncDestination

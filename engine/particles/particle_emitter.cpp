@@ -12,7 +12,14 @@ namespace {
 // A particle drawn with a life of zero or less still lives this long, so it is seen for a frame.
 constexpr float kMinLife = 0.001f;
 
-float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+float clamp01(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
+
+// The moves run over whole blocks of kLanes particles: a fixed inner count lets the compiler turn each
+// block into vector instructions. The arrays are padded to whole blocks; the slots past the live count
+// are moved too, harmlessly, and nobody reads them.
+constexpr size_t kLanes = 8;
 
 } // namespace
 
@@ -25,7 +32,8 @@ ParticleEmitter::ParticleEmitter(std::shared_ptr<const ParticleConfig> config) :
 void ParticleEmitter::ensureStorage() {
     if (!m_config || !m_storage.empty()) return;
     m_capacity = static_cast<size_t>(std::clamp(m_config->maxParticles, 0, kMaxParticles));
-    m_storage.assign(m_capacity * FieldCount, 0.0f);
+    m_stride = (m_capacity + kLanes - 1) / kLanes * kLanes;
+    m_storage.assign(m_stride * FieldCount, 0.0f);
 }
 
 void ParticleEmitter::reset() {
@@ -41,6 +49,7 @@ void ParticleEmitter::releaseStorage() {
     m_active = false;
     m_count = 0;
     m_capacity = 0;
+    m_stride = 0;
     std::vector<float>().swap(m_storage);
 }
 
@@ -91,7 +100,8 @@ void ParticleEmitter::update(float dt) {
 
 void ParticleEmitter::emit(size_t n) {
     n = std::min(n, m_capacity - m_count);
-    for (size_t k = 0; k < n; ++k) spawn(m_count++);
+    for (size_t k = 0; k < n; ++k)
+        spawn(m_count++);
 }
 
 void ParticleEmitter::spawn(size_t i) {
@@ -166,65 +176,74 @@ void ParticleEmitter::moveLast(size_t i) {
     }
 }
 
-void ParticleEmitter::advance(float dt) {
-    const ParticleConfig& c = *m_config;
-    float* x = field(X);
-    float* y = field(Y);
-    float* size = field(Size);
-    float* rotation = field(Rotation);
-    float* r = field(R);
-    float* g = field(G);
-    float* b = field(B);
-    float* a = field(A);
-    float* life = field(Life);
-    const float* dSize = field(DeltaSize);
-    const float* dRotation = field(DeltaRotation);
-    const float* dR = field(DeltaR);
-    const float* dG = field(DeltaG);
-    const float* dB = field(DeltaB);
-    const float* dA = field(DeltaA);
-    float* m0 = field(DirX);
-    float* m1 = field(DirY);
-    float* m2 = field(Radial);
-    const float* m3 = field(Tangential);
-    const bool gravityMode = c.mode == EmitterMode::Gravity;
-    const Vec2 gravity = c.gravity;
+namespace {
 
-    size_t i = 0;
-    while (i < m_count) {
-        life[i] -= dt;
-        if (life[i] <= 0) {
-            moveLast(i); // slot i now holds another particle, still to be moved this frame
-            continue;
-        }
-        if (gravityMode) {
+void moveGravity(size_t blocks, float dt, Vec2 gravity, float* __restrict x, float* __restrict y,
+                 float* __restrict vx, float* __restrict vy, const float* __restrict radial,
+                 const float* __restrict tangential) {
+    for (size_t b = 0; b < blocks * kLanes; b += kLanes) {
+        for (size_t k = 0; k < kLanes; ++k) {
+            const size_t i = b + k;
             // Radial acceleration pushes away from the source, tangential turns around it.
-            float nx = 0, ny = 0;
-            const float len = std::sqrt(x[i] * x[i] + y[i] * y[i]);
-            if (len > 0) {
-                nx = x[i] / len;
-                ny = y[i] / len;
-            }
-            const float ax = nx * m2[i] - ny * m3[i] + gravity.x;
-            const float ay = ny * m2[i] + nx * m3[i] + gravity.y;
-            m0[i] += ax * dt;
-            m1[i] += ay * dt;
-            x[i] += m0[i] * dt;
-            y[i] += m1[i] * dt;
-        } else {
-            m0[i] += m1[i] * dt; // angle += turn rate
-            m2[i] += m3[i] * dt; // radius += its change
-            x[i] = -std::cos(m0[i]) * m2[i];
-            y[i] = -std::sin(m0[i]) * m2[i];
+            const float len2 = x[i] * x[i] + y[i] * y[i];
+            const float inv = len2 > 0 ? 1.0f / std::sqrt(len2) : 0.0f;
+            const float nx = x[i] * inv, ny = y[i] * inv;
+            vx[i] += (nx * radial[i] - ny * tangential[i] + gravity.x) * dt;
+            vy[i] += (ny * radial[i] + nx * tangential[i] + gravity.y) * dt;
+            x[i] += vx[i] * dt;
+            y[i] += vy[i] * dt;
         }
-        size[i] = std::max(0.0f, size[i] + dSize[i] * dt);
-        rotation[i] += dRotation[i] * dt;
-        r[i] += dR[i] * dt;
-        g[i] += dG[i] * dt;
-        b[i] += dB[i] * dt;
-        a[i] += dA[i] * dt;
-        ++i;
     }
+}
+
+void step(size_t blocks, float dt, float* __restrict value, const float* __restrict delta) {
+    for (size_t b = 0; b < blocks * kLanes; b += kLanes)
+        for (size_t k = 0; k < kLanes; ++k)
+            value[b + k] += delta[b + k] * dt;
+}
+
+void stepSize(size_t blocks, float dt, float* __restrict size, const float* __restrict delta) {
+    for (size_t b = 0; b < blocks * kLanes; b += kLanes)
+        for (size_t k = 0; k < kLanes; ++k)
+            size[b + k] = std::max(0.0f, size[b + k] + delta[b + k] * dt);
+}
+
+} // namespace
+
+void ParticleEmitter::advance(float dt) {
+    // Retire the particles whose life ran out first, so the moves below run without a branch.
+    float* life = field(Life);
+    for (size_t i = 0; i < m_count;) {
+        life[i] -= dt;
+        if (life[i] <= 0)
+            moveLast(i); // slot i now holds another particle, still to be checked
+        else
+            ++i;
+    }
+    const size_t blocks = (m_count + kLanes - 1) / kLanes;
+    if (m_config->mode == EmitterMode::Gravity) {
+        moveGravity(blocks, dt, m_config->gravity, field(X), field(Y), field(DirX), field(DirY),
+                    field(Radial), field(Tangential));
+    } else {
+        float* x = field(X);
+        float* y = field(Y);
+        float* angle = field(Angle);
+        const float* turn = field(TurnRate);
+        float* radius = field(Radius);
+        const float* dRadius = field(DeltaRadius);
+        for (size_t i = 0; i < m_count; ++i) {
+            angle[i] += turn[i] * dt;
+            radius[i] += dRadius[i] * dt;
+            x[i] = -std::cos(angle[i]) * radius[i];
+            y[i] = -std::sin(angle[i]) * radius[i];
+        }
+    }
+    stepSize(blocks, dt, field(Size), field(DeltaSize));
+    step(blocks, dt, field(Rotation), field(DeltaRotation));
+    step(blocks, dt, field(R), field(DeltaR));
+    step(blocks, dt, field(G), field(DeltaG));
+    step(blocks, dt, field(B), field(DeltaB));
+    step(blocks, dt, field(A), field(DeltaA));
 }
 
 } // namespace eng

@@ -21,7 +21,7 @@ namespace eng {
 // stay valid until the next update, stop or reset.
 struct ParticleView {
     size_t count = 0;
-    const float* x = nullptr;        // centre, in the emitter node's local space (design units, y up)
+    const float* x = nullptr; // centre, in the emitter node's local space (design units, y up)
     const float* y = nullptr;
     const float* size = nullptr;     // diameter of the particle's square
     const float* rotation = nullptr; // degrees, clockwise on screen like Node::rotation
@@ -32,7 +32,7 @@ struct ParticleView {
 };
 
 class ParticleEmitter {
-public:
+  public:
     ParticleEmitter() = default; // an empty emitter: nothing to emit, finished from the start
     explicit ParticleEmitter(std::shared_ptr<const ParticleConfig> config);
 
@@ -56,18 +56,35 @@ public:
     ParticleView view() const;
     const ParticleConfig* config() const { return m_config.get(); }
 
-private:
+  private:
     // One block of m_capacity floats per field. The last four mean different things per mode.
     enum Field {
-        X, Y, Size, Rotation, R, G, B, A,
-        Life, DeltaSize, DeltaRotation, DeltaR, DeltaG, DeltaB, DeltaA,
-        DirX, DirY, Radial, Tangential, // gravity mode
+        X,
+        Y,
+        Size,
+        Rotation,
+        R,
+        G,
+        B,
+        A,
+        Life,
+        DeltaSize,
+        DeltaRotation,
+        DeltaR,
+        DeltaG,
+        DeltaB,
+        DeltaA,
+        DirX,
+        DirY,
+        Radial,
+        Tangential, // gravity mode
         FieldCount
     };
-    static constexpr Field Angle = DirX, TurnRate = DirY, Radius = Radial, DeltaRadius = Tangential; // radius mode
+    static constexpr Field Angle = DirX, TurnRate = DirY, Radius = Radial,
+                           DeltaRadius = Tangential; // radius mode
 
-    float* field(Field f) { return m_storage.data() + size_t(f) * m_capacity; }
-    const float* field(Field f) const { return m_storage.data() + size_t(f) * m_capacity; }
+    float* field(Field f) { return m_storage.data() + size_t(f) * m_stride; }
+    const float* field(Field f) const { return m_storage.data() + size_t(f) * m_stride; }
     void ensureStorage();
     void emit(size_t n);
     void spawn(size_t i);
@@ -76,7 +93,8 @@ private:
 
     std::shared_ptr<const ParticleConfig> m_config;
     std::vector<float> m_storage;
-    size_t m_capacity = 0;
+    size_t m_capacity = 0; // maxParticles
+    size_t m_stride = 0;   // floats per field: the capacity rounded up to whole blocks
     size_t m_count = 0;
     float m_duration = -1;
     double m_elapsed = 0;

@@ -24,7 +24,8 @@ bool readFile(const std::filesystem::path& path, std::string& bytes, std::string
         return false;
     }
     if (size > kMaxPlistBytes) {
-        error = "file of " + std::to_string(size) + " bytes is over the limit of " + std::to_string(kMaxPlistBytes);
+        error = "file of " + std::to_string(size) + " bytes is over the limit of " +
+                std::to_string(kMaxPlistBytes);
         return false;
     }
     std::ifstream in(path, std::ios::binary);
@@ -75,6 +76,8 @@ std::shared_ptr<const ParticleConfig> loadParticleConfig(const std::string& file
     return it->second;
 }
 
-void clearParticleConfigCache() { cache().clear(); }
+void clearParticleConfigCache() {
+    cache().clear();
+}
 
 } // namespace eng

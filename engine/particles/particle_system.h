@@ -19,7 +19,7 @@
 namespace eng {
 
 class ParticleSystem : public Node {
-public:
+  public:
     // An effect from a plist of the asset pack. A file that is missing or unusable gives an empty
     // effect (reported and logged; it shows nothing), never null. The node starts at the file's
     // source position, as the common readers place it; callers normally set their own.
@@ -58,7 +58,7 @@ public:
     void onEnter() override;
     void update(float dt) override;
 
-private:
+  private:
     std::shared_ptr<const ParticleConfig> m_config;
     std::string m_file;
     ParticleEmitter m_emitter;

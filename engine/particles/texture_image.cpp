@@ -24,23 +24,37 @@ std::array<int8_t, 256> makeBase64Table() {
     std::array<int8_t, 256> t{};
     t.fill(-1);
     const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(alphabet[i])] = static_cast<int8_t>(i);
+    for (int i = 0; i < 64; ++i)
+        t[static_cast<unsigned char>(alphabet[i])] = static_cast<int8_t>(i);
     return t;
 }
 
-bool isBase64Space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool isBase64Space(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
 
 // Bytes of filtered scanlines a PNG of this header must inflate to (Adam7 passes when interlaced), or 0
 // for a header stb_image would not accept anyway.
 size_t pngRawSize(uint32_t w, uint32_t h, uint8_t depth, uint8_t colorType, uint8_t interlace) {
     int channels = 0;
     switch (colorType) {
-    case 0: channels = 1; break;
-    case 2: channels = 3; break;
-    case 3: channels = 1; break;
-    case 4: channels = 2; break;
-    case 6: channels = 4; break;
-    default: return 0;
+    case 0:
+        channels = 1;
+        break;
+    case 2:
+        channels = 3;
+        break;
+    case 3:
+        channels = 1;
+        break;
+    case 4:
+        channels = 2;
+        break;
+    case 6:
+        channels = 4;
+        break;
+    default:
+        return 0;
     }
     if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16) return 0;
     const uint64_t bitsPerPixel = uint64_t(channels) * depth;
@@ -195,14 +209,19 @@ tmsize_t tiffRead(thandle_t h, void* buf, tmsize_t n) {
     s->pos += count;
     return static_cast<tmsize_t>(count);
 }
-tmsize_t tiffWrite(thandle_t, void*, tmsize_t) { return -1; }
+tmsize_t tiffWrite(thandle_t, void*, tmsize_t) {
+    return -1;
+}
 toff_t tiffSeek(thandle_t h, toff_t off, int whence) {
     auto* s = static_cast<TiffSource*>(h);
     const int64_t delta = static_cast<int64_t>(off);
     int64_t base = 0;
-    if (whence == SEEK_CUR) base = static_cast<int64_t>(s->pos);
-    else if (whence == SEEK_END) base = static_cast<int64_t>(s->size);
-    else if (whence != SEEK_SET) return static_cast<toff_t>(-1);
+    if (whence == SEEK_CUR)
+        base = static_cast<int64_t>(s->pos);
+    else if (whence == SEEK_END)
+        base = static_cast<int64_t>(s->size);
+    else if (whence != SEEK_SET)
+        return static_cast<toff_t>(-1);
     if (whence == SEEK_SET) {
         if (off > s->size) return static_cast<toff_t>(-1);
         s->pos = off;
@@ -213,9 +232,15 @@ toff_t tiffSeek(thandle_t h, toff_t off, int whence) {
     s->pos = static_cast<uint64_t>(base + delta);
     return s->pos;
 }
-int tiffClose(thandle_t) { return 0; }
-toff_t tiffSize(thandle_t h) { return static_cast<TiffSource*>(h)->size; }
-int tiffMap(thandle_t, void**, toff_t*) { return 0; }
+int tiffClose(thandle_t) {
+    return 0;
+}
+toff_t tiffSize(thandle_t h) {
+    return static_cast<TiffSource*>(h)->size;
+}
+int tiffMap(thandle_t, void**, toff_t*) {
+    return 0;
+}
 void tiffUnmap(thandle_t, void*, toff_t) {}
 
 int tiffError(TIFF*, void* user, const char* module, const char* fmt, va_list args) {
@@ -227,7 +252,9 @@ int tiffError(TIFF*, void* user, const char* module, const char* fmt, va_list ar
     }
     return 1; // handled: keep libtiff from printing to stderr
 }
-int tiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+int tiffWarning(TIFF*, void*, const char*, const char*, va_list) {
+    return 1;
+}
 
 TextureDecodeResult decodeTiff(std::span<const uint8_t> bytes) {
     TextureDecodeResult result;
@@ -322,7 +349,8 @@ bool decodeBase64(std::string_view text, std::vector<uint8_t>& out, size_t maxBy
     return true;
 }
 
-bool inflateCapped(std::span<const uint8_t> in, std::vector<uint8_t>& out, size_t maxBytes, std::string* error) {
+bool inflateCapped(std::span<const uint8_t> in, std::vector<uint8_t>& out, size_t maxBytes,
+                   std::string* error) {
     auto fail = [&](const char* why) {
         if (error) *error = why;
         out.clear();
@@ -344,7 +372,8 @@ bool inflateCapped(std::span<const uint8_t> in, std::vector<uint8_t>& out, size_
         }
         if (produced == out.size()) {
             if (out.size() >= limit) break;
-            out.resize(std::min(limit, std::max<size_t>(out.size() * 2, std::max<size_t>(in.size() * 4, 65536))));
+            out.resize(
+                std::min(limit, std::max<size_t>(out.size() * 2, std::max<size_t>(in.size() * 4, 65536))));
         }
         const size_t room = std::min<size_t>(out.size() - produced, UINT_MAX);
         zs.next_out = out.data() + produced;
@@ -367,7 +396,8 @@ bool inflateCapped(std::span<const uint8_t> in, std::vector<uint8_t>& out, size_
 }
 
 bool isPng(std::span<const uint8_t> b) {
-    return b.size() >= kPngSignature.size() && std::equal(kPngSignature.begin(), kPngSignature.end(), b.begin());
+    return b.size() >= kPngSignature.size() &&
+           std::equal(kPngSignature.begin(), kPngSignature.end(), b.begin());
 }
 
 bool isTiff(std::span<const uint8_t> b) {
@@ -403,18 +433,20 @@ TextureDecodeResult decodeEmbeddedTexture(std::string_view base64) {
         result.error = "textureImageData is empty";
         return result;
     }
-    if (isPng(raw) || isTiff(raw)) return decodeImage(raw);
-    if (!isGzipOrZlib(raw)) {
-        result.error = "textureImageData is neither a PNG nor a TIFF, plain or gzip/zlib-compressed";
-        return result;
-    }
     std::vector<uint8_t> inflated;
-    std::string why;
-    if (!inflateCapped(raw, inflated, kMaxEmbeddedImageBytes, &why)) {
-        result.error = "textureImageData: " + why;
-        return result;
+    if (!isPng(raw) && !isTiff(raw)) {
+        if (!isGzipOrZlib(raw)) {
+            result.error = "textureImageData is neither a PNG nor a TIFF, plain or gzip/zlib-compressed";
+            return result;
+        }
+        std::string why;
+        if (!inflateCapped(raw, inflated, kMaxEmbeddedImageBytes, &why)) {
+            result.error = "textureImageData: " + why;
+            return result;
+        }
+        raw.swap(inflated);
     }
-    result = decodeImage(inflated);
+    result = decodeImage(raw);
     if (!result.image) result.error = "textureImageData: " + result.error;
     return result;
 }

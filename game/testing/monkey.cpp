@@ -120,7 +120,7 @@ std::vector<std::string> checkGameStillResponds(GameSession& game) {
     for (auto& [image, target] : modes) {
         if (!isSceneRegistered("MainLevelScreen") || !isSceneRegistered(target)) continue;
         game.open("MainLevelScreen");
-        game.frames(2);
+        game.advance(0.5); // mode taps wait for the screen's spoken prompt
         if (!game.tapOn(image)) {
             failures.push_back(eng::format("mode select has no %s", image));
             continue;

@@ -3,6 +3,7 @@
 // Exits 1 when any run found a fault, printing what and where.
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -53,33 +54,32 @@ int main(int argc, char** argv) {
 
     bool clean = true;
     uint64_t total = 0;
-    for (const auto& name : registeredScenes()) {
-        if (!only.empty() && name != only) continue;
-        GameSession game({.strictAssets = true, .seed = seed});
-        game.launch(name);
-        Monkey monkey(game, seed);
-        MonkeyReport r = monkey.run(events, name);
-        if (r.failures.empty() && !r.ended)
-            for (auto& f : checkGameStillResponds(game)) r.failures.push_back("after the run: " + f);
-        total += r.events;
-        clean &= r.failures.empty();
-        print(r);
-    }
-    if (only.empty() && launchEvents > 0) {
-        // From launch through the menus; the game may end itself (the title's back key): launch again.
-        uint64_t done = 0;
+    // Runs `count` events starting from `scene` (empty: from launch). The game may end itself (the
+    // title screen's back key): it is then launched again and the run goes on.
+    auto campaign = [&](const std::string& scene, uint64_t count, const std::string& label) {
+        MonkeyReport sum;
+        sum.scene = label;
         uint64_t round = 0;
-        while (done < launchEvents && clean) {
+        while (sum.events < count && sum.failures.empty()) {
             GameSession game({.strictAssets = true, .seed = seed + round});
-            game.launch();
-            Monkey monkey(game, seed + 1000 + round++);
-            MonkeyReport r = monkey.run(launchEvents - done, eng::format("launch #%llu", static_cast<unsigned long long>(round)));
-            done += r.events;
-            total += r.events;
-            clean &= r.failures.empty();
-            if (!r.failures.empty() || !r.ended || round % 50 == 0) print(r);
+            game.launch(scene);
+            Monkey monkey(game, seed * 7919 + round++, mix);
+            MonkeyReport r = monkey.run(count - sum.events, label);
+            if (r.failures.empty() && !r.ended)
+                for (auto& f : checkGameStillResponds(game)) r.failures.push_back("after the run: " + f);
+            sum.events += r.events;
+            sum.peakNodes = std::max(sum.peakNodes, r.peakNodes);
+            sum.peakParticles = std::max(sum.peakParticles, r.peakParticles);
+            sum.peakActions = std::max(sum.peakActions, r.peakActions);
+            for (auto& f : r.failures) sum.failures.push_back(eng::format("(round %llu) %s", static_cast<unsigned long long>(round), f.c_str()));
         }
-    }
+        total += sum.events;
+        clean &= sum.failures.empty();
+        print(sum);
+    };
+    for (const auto& name : registeredScenes())
+        if (only.empty() || name == only) campaign(name, events, name);
+    if (only.empty() && launchEvents > 0) campaign("", launchEvents, "from launch");
     std::printf("%llu events, %s\n", static_cast<unsigned long long>(total), clean ? "no faults" : "FAULTS FOUND");
     return clean ? 0 : 1;
 }
