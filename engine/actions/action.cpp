@@ -58,9 +58,29 @@ float longestDuration(const std::vector<ActionPtr>& v) {
 }
 } // namespace
 
-Sequence::Sequence(std::vector<ActionPtr> actions)
-    : IntervalAction(totalDuration(actions)), m_actions(std::move(actions)) {
-    m_actions.erase(std::remove(m_actions.begin(), m_actions.end(), nullptr), m_actions.end());
+namespace {
+// Splits off the first endless action; anything after it could never run.
+ActionPtr takeForever(std::vector<ActionPtr>& v) {
+    std::erase(v, nullptr);
+    auto it = std::find_if(v.begin(), v.end(), [](auto& a) { return a->isForever(); });
+    if (it == v.end()) return nullptr;
+    ActionPtr forever = std::move(*it);
+    v.erase(it, v.end());
+    return forever;
+}
+std::vector<ActionPtr> takeAllForever(std::vector<ActionPtr>& v) {
+    std::erase(v, nullptr);
+    std::vector<ActionPtr> out;
+    for (auto& a : v)
+        if (a->isForever()) out.push_back(std::move(a));
+    std::erase(v, nullptr);
+    return out;
+}
+} // namespace
+
+Sequence::Sequence(std::vector<ActionPtr> actions) : IntervalAction(0), m_actions(std::move(actions)) {
+    m_forever = takeForever(m_actions);
+    m_duration = totalDuration(m_actions);
     float t = 0;
     for (auto& a : m_actions) {
         m_starts.push_back(t);
@@ -72,6 +92,27 @@ void Sequence::startWithTarget(Node* target) {
     IntervalAction::startWithTarget(target);
     m_current = 0;
     m_currentStarted = false;
+    m_foreverStarted = false;
+}
+
+void Sequence::step(float dt) {
+    if (!m_forever) {
+        IntervalAction::step(dt);
+        return;
+    }
+    if (m_foreverStarted) {
+        m_forever->step(dt);
+        return;
+    }
+    // The timed part first; the endless action then starts with the time left over.
+    double before = m_elapsed;
+    IntervalAction::step(dt);
+    if (cancelled() || !IntervalAction::isDone()) return;
+    adopt(*m_forever);
+    m_forever->startWithTarget(m_target);
+    m_foreverStarted = true;
+    float leftover = static_cast<float>(std::max(0.0, before + dt - m_duration));
+    m_forever->step(leftover);
 }
 
 void Sequence::update(float t) {
@@ -99,11 +140,13 @@ void Sequence::update(float t) {
 }
 
 void Sequence::stop() {
-    if (m_current < m_actions.size() && m_currentStarted) m_actions[m_current]->stop();
+    if (m_foreverStarted) m_forever->stop();
+    else if (m_current < m_actions.size() && m_currentStarted) m_actions[m_current]->stop();
 }
 
-Spawn::Spawn(std::vector<ActionPtr> actions) : IntervalAction(longestDuration(actions)), m_actions(std::move(actions)) {
-    m_actions.erase(std::remove(m_actions.begin(), m_actions.end(), nullptr), m_actions.end());
+Spawn::Spawn(std::vector<ActionPtr> actions) : IntervalAction(0), m_actions(std::move(actions)) {
+    m_forever = takeAllForever(m_actions);
+    m_duration = longestDuration(m_actions);
 }
 
 void Spawn::startWithTarget(Node* target) {
@@ -112,6 +155,18 @@ void Spawn::startWithTarget(Node* target) {
     for (auto& a : m_actions) {
         adopt(*a);
         a->startWithTarget(target);
+    }
+    for (auto& a : m_forever) {
+        adopt(*a);
+        a->startWithTarget(target);
+    }
+}
+
+void Spawn::step(float dt) {
+    if (!m_actions.empty() && !IntervalAction::isDone()) IntervalAction::step(dt);
+    for (auto& a : m_forever) {
+        if (cancelled()) return;
+        a->step(dt);
     }
 }
 
@@ -135,6 +190,7 @@ void Spawn::update(float t) {
 void Spawn::stop() {
     for (size_t i = 0; i < m_actions.size(); ++i)
         if (!m_finished[i]) m_actions[i]->stop();
+    for (auto& a : m_forever) a->stop();
 }
 
 Repeat::Repeat(ActionPtr inner, unsigned times)

@@ -30,6 +30,8 @@ public:
     virtual void update(float t) = 0;
     virtual bool isDone() const = 0;
     virtual float duration() const { return 0; }
+    // Never ends by itself (a RepeatForever, or a composite holding one).
+    virtual bool isForever() const { return false; }
 
     Node* target() const { return m_target; }
     void setTag(int tag) { m_tag = tag; }
@@ -81,29 +83,41 @@ protected:
 
 // ---- composition --------------------------------------------------------------------------------
 
+// Runs its actions one after another. An endless action ends the list: it starts when the timed
+// ones before it have finished and then runs for good (later actions never run).
 class Sequence : public IntervalAction {
 public:
     explicit Sequence(std::vector<ActionPtr> actions);
     void startWithTarget(Node* target) override;
+    void step(float dt) override;
     void update(float t) override;
     void stop() override;
+    bool isDone() const override { return !m_forever && IntervalAction::isDone(); }
+    bool isForever() const override { return m_forever != nullptr; }
 
 private:
-    std::vector<ActionPtr> m_actions;
-    std::vector<float> m_starts; // start time of each action within the sequence
-    size_t m_current = 0;        // first action not yet finished
+    std::vector<ActionPtr> m_actions; // the timed actions
+    ActionPtr m_forever;              // the endless one after them, if any
+    std::vector<float> m_starts;      // start time of each action within the sequence
+    size_t m_current = 0;             // first action not yet finished
     bool m_currentStarted = false;
+    bool m_foreverStarted = false;
 };
 
+// Runs its actions side by side; endless ones keep it running for good.
 class Spawn : public IntervalAction {
 public:
     explicit Spawn(std::vector<ActionPtr> actions);
     void startWithTarget(Node* target) override;
+    void step(float dt) override;
     void update(float t) override;
     void stop() override;
+    bool isDone() const override { return m_forever.empty() && IntervalAction::isDone(); }
+    bool isForever() const override { return !m_forever.empty(); }
 
 private:
-    std::vector<ActionPtr> m_actions;
+    std::vector<ActionPtr> m_actions; // the timed actions
+    std::vector<ActionPtr> m_forever; // the endless ones
     std::vector<bool> m_finished;
 };
 
@@ -133,6 +147,7 @@ public:
     void step(float dt) override;
     void update(float) override {}
     bool isDone() const override { return false; }
+    bool isForever() const override { return true; }
     void stop() override;
 
 private:

@@ -84,7 +84,7 @@ TEST_F(LogFixture, EveryKindOfEventHasItsFormat) {
     log.store({.flush = false, .key = "n", .value = int32_t(-7)});
     log.store({.flush = false, .key = "scaleRate", .value = 0.9f});
     log.store({.flush = false, .key = "CLASSNAME", .value = std::string("MainScreen")});
-    log.store({.flush = true});
+    log.store({.flush = true, .key = {}, .value = {}});
     log.particles("success (7).plist", {511.99997f, -2.5f});
     log.url("market://details?id=x");
     log.end();

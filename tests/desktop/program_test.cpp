@@ -19,12 +19,12 @@ namespace {
 
 const fs::path kGoldenDir = fs::path(TUNALOO_SOURCE_DIR) / "tests" / "desktop" / "golden";
 
-struct Run {
+struct ProgramRun {
     int status;
     std::string out, err;
 };
 
-Run runInProcess(desktop::Options o, const std::string& input = {}) {
+ProgramRun runInProcess(desktop::Options o, const std::string& input = {}) {
     std::istringstream in(input);
     std::ostringstream out, err;
     int status = desktop::run(o, in, out, err);
@@ -52,7 +52,7 @@ TEST(GoldenEventLog, ShortSessionFromLaunchToTheModeSelect) {
     for (const char* scene : {"ProgressScreen", "MainScreen", "MainLevelScreen"})
         if (!tunaloo::isSceneRegistered(scene)) GTEST_SKIP() << scene << " is not registered yet";
     enginetest::ScratchDir shots;
-    Run r = runInProcess(headless((kGoldenDir / "launch_to_mode_select.script").string(), shots.path()));
+    ProgramRun r = runInProcess(headless((kGoldenDir / "launch_to_mode_select.script").string(), shots.path()));
     ASSERT_EQ(r.status, 0) << r.err;
     fs::path golden = kGoldenDir / "launch_to_mode_select.jsonl";
     if (const char* update = std::getenv("UPDATE_GOLDEN"); update && std::string(update) == "1") {
@@ -73,8 +73,8 @@ TEST(GoldenEventLog, TheSameScriptGivesTheSameLogTwice) {
     if (!tunaloo::isSceneRegistered("ProgressScreen")) GTEST_SKIP() << "ProgressScreen is not registered yet";
     enginetest::ScratchDir dir;
     auto script = dir.write("s.script", "wait 1\ntap 512 384\nwait 6\ndrag 100 100 900 600 7\nwait 1\ndump\nstate\n");
-    Run a = runInProcess(headless(script.string(), dir / "shots"));
-    Run b = runInProcess(headless(script.string(), dir / "shots"));
+    ProgramRun a = runInProcess(headless(script.string(), dir / "shots"));
+    ProgramRun b = runInProcess(headless(script.string(), dir / "shots"));
     ASSERT_EQ(a.status, 0) << a.err;
     EXPECT_FALSE(a.out.empty());
     EXPECT_EQ(a.out, b.out);
@@ -111,7 +111,7 @@ TEST(Program, BadOptionsExitWithStatusTwo) {
 }
 
 TEST(Program, AMissingScriptFileIsAnError) {
-    Run r = runInProcess(headless("/nonexistent/tunaloo.script"));
+    ProgramRun r = runInProcess(headless("/nonexistent/tunaloo.script"));
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("cannot read the script"), std::string::npos);
 }
@@ -141,7 +141,7 @@ TEST(Program, ScriptFromStandardInputInTheChildProcess) {
 TEST(Interactive, ReadyAfterEachCommandAndTheLaunchBeforeTheFirst) {
     desktop::Options o = headless("-");
     o.interactive = true;
-    Run r = runInProcess(o, "wait 0.5\n# a comment\n\nstate\ntap 1 1\n");
+    ProgramRun r = runInProcess(o, "wait 0.5\n# a comment\n\nstate\ntap 1 1\n");
     ASSERT_EQ(r.status, 0) << r.err;
     auto got = lines(r.out);
     std::vector<size_t> ready;
@@ -162,7 +162,7 @@ TEST(Interactive, ReadyAfterEachCommandAndTheLaunchBeforeTheFirst) {
 TEST(Interactive, ABadLineStopsTheRunWithStatusTwo) {
     desktop::Options o = headless("-");
     o.interactive = true;
-    Run r = runInProcess(o, "wait 0.1\nwiat 1\nwait 1\n");
+    ProgramRun r = runInProcess(o, "wait 0.1\nwiat 1\nwait 1\n");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("line 2: unknown command \"wiat\""), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("{\"t\":0.100,\"ev\":\"ready\",\"line\":1}"), std::string::npos);
@@ -177,7 +177,7 @@ TEST(Screenshot, AKnownSceneGivesAFullSizePictureThatIsNotBlank) {
     auto script = dir.write("shot.script", "wait 3\nshot title\n");
     desktop::Options o = headless(script.string(), dir / "shots");
     o.scene = scene;
-    Run r = runInProcess(o);
+    ProgramRun r = runInProcess(o);
     ASSERT_EQ(r.status, 0) << r.err;
     fs::path png = dir / "shots" / "title.png";
     ASSERT_TRUE(fs::exists(png));
@@ -205,7 +205,7 @@ TEST(Screenshot, AShotThatCannotBeWrittenFailsTheRunNamingTheLine) {
     enginetest::ScratchDir dir;
     dir.write("blocker", "a file where the shots folder should be");
     auto script = dir.write("s.script", "wait 0.1\nshot x\n");
-    Run r = runInProcess(headless(script.string(), dir / "blocker"));
+    ProgramRun r = runInProcess(headless(script.string(), dir / "blocker"));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("line 2: cannot write"), std::string::npos) << r.err;
 }

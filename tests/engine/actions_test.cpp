@@ -770,3 +770,31 @@ TEST_F(AnimateTest, ZeroLoopsShowsTheLastFrameOnlyOnceStepped) {
 }
 
 } // namespace
+
+namespace {
+
+// An endless action inside a composite: after the timed steps of a sequence, or beside the timed
+// actions of a spawn, it runs for good.
+TEST_F(ActionTest, EndlessActionsRunInsideSequencesAndSpawns) {
+    Node* a = addNode();
+    a->runAction(eng::seq(mark("start"), eng::delay(1.0f), mark("loop"),
+                          eng::repeatForever(eng::moveBy(1.0f, {60, 0})), mark("never")));
+    Node* b = addNode();
+    b->runAction(eng::together(eng::repeatForever(eng::rotateBy(1.0f, 90)), eng::moveTo(0.5f, {30, 30})));
+
+    run(60);
+    EXPECT_EQ(m_log, (std::vector<std::string>{"start@1", "loop@60"}));
+    EXPECT_NEAR(a->positionX(), 0.0f, 1e-3);
+    run(30);
+    EXPECT_NEAR(a->positionX(), 30.0f, 1e-3);
+    run(150);
+    EXPECT_NEAR(a->positionX(), 180.0f, 1e-2);
+    EXPECT_EQ(m_log.size(), 2u);
+    EXPECT_EQ(a->numberOfRunningActions(), 1);
+
+    EXPECT_EQ(b->position(), (Vec2{30, 30}));
+    EXPECT_NEAR(std::fmod(b->rotation(), 360.0f), 0.0f, 1e-2); // 4 s at 90 degrees a second
+    EXPECT_EQ(b->numberOfRunningActions(), 1);
+}
+
+} // namespace
