@@ -23,8 +23,9 @@ TEST(WindowUnderXvfb, OpensRunsAFewFramesAndQuits) {
     EXPECT_NE(r.err.find("window: 1024x768"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("{\"t\":0.300,\"ev\":\"state\""), std::string::npos) << r.out;
     EXPECT_TRUE(std::filesystem::exists(dir / "shots" / "window.png"));
-    if (tunaloo::isSceneRegistered("ProgressScreen"))
+    if (tunaloo::isSceneRegistered("ProgressScreen")) {
         EXPECT_NE(r.out.find("\"ev\":\"scene\",\"name\":\"ProgressScreen\""), std::string::npos);
+    }
 }
 
 TEST(WindowUnderXvfb, WithoutADisplayItSaysSoAndFails) {
