@@ -130,7 +130,9 @@ eng::Vec2 rayToEdge(eng::Vec2 m, eng::Vec2 d, float w, float h) {
     if (d.y > eps) t = std::min(t, (h - m.y) / d.y);
     if (d.y < -eps) t = std::min(t, -m.y / d.y);
     if (t > 1e29f) t = 0;
-    return {m.x + d.x * t, m.y + d.y * t};
+    // Held to the rectangle: a corner a hair outside it gives texture coordinates past 1, which SDL
+    // refuses (the whole batch would not be drawn).
+    return {std::clamp(m.x + d.x * t, 0.0f, w), std::clamp(m.y + d.y * t, 0.0f, h)};
 }
 
 } // namespace
@@ -271,8 +273,12 @@ void Renderer::flush() {
         if (m_software) subdivideLarge();
         if (m_batchTexture) SDL_SetTextureBlendMode(m_batchTexture, m_batchBlend);
         else SDL_SetRenderDrawBlendMode(m_sdl, m_batchBlend);
-        SDL_RenderGeometry(m_sdl, m_batchTexture, m_vertices.data(), static_cast<int>(m_vertices.size()),
-                           m_indices.data(), static_cast<int>(m_indices.size()));
+        if (SDL_RenderGeometry(m_sdl, m_batchTexture, m_vertices.data(), static_cast<int>(m_vertices.size()),
+                               m_indices.data(), static_cast<int>(m_indices.size())) != 0 &&
+            !m_warnedGeometry) {
+            eng::log("render: a batch was refused (%s)", SDL_GetError());
+            m_warnedGeometry = true;
+        }
         m_stats.triangles += static_cast<int>(m_indices.size() / 3);
         ++m_stats.batches;
     }
@@ -286,7 +292,7 @@ void Renderer::vertex(const eng::Affine& world, eng::Vec2 local, eng::Vec2 uv, S
     SDL_Vertex v;
     v.position = {p.x * m_kx, (m_designH - p.y) * m_ky};
     v.color = color;
-    v.tex_coord = {uv.x, uv.y};
+    v.tex_coord = {std::clamp(uv.x, 0.0f, 1.0f), std::clamp(uv.y, 0.0f, 1.0f)}; // SDL refuses others
     m_vertices.push_back(v);
 }
 

@@ -105,6 +105,7 @@ private:
 
     SDL_Renderer* m_sdl;
     bool m_software = false; // SDL's software rasteriser: large triangles are cut up
+    bool m_warnedGeometry = false;
     int m_outW = 0, m_outH = 0;
     float m_kx = 1, m_ky = 1, m_designH = 768; // design to pixel
     std::vector<Item> m_items;

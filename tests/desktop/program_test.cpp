@@ -120,7 +120,8 @@ TEST(Program, ListsEveryRegisteredSceneOneALine) {
     auto r = desktoptest::runChild({desktoptest::tunalooBinary(), "--list-scenes"});
     EXPECT_EQ(r.status, 0);
     std::string expected;
-    for (const auto& name : tunaloo::registeredScenes()) expected += name + "\n";
+    for (const auto& name : tunaloo::registeredScenes())
+        if (name != "DesktopProbe") expected += name + "\n"; // the probe lives in this test program only
     EXPECT_EQ(r.out, expected);
     EXPECT_FALSE(expected.empty());
 }

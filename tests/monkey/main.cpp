@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
     uint64_t total = 0;
     // Runs `count` events starting from `scene` (empty: from launch). The game may end itself (the
     // title screen's back key): it is then launched again and the run goes on.
+    int passed = 0, failed = 0;
     auto campaign = [&](const std::string& scene, uint64_t count, const std::string& label) {
         MonkeyReport sum;
         sum.scene = label;
@@ -75,11 +76,13 @@ int main(int argc, char** argv) {
         }
         total += sum.events;
         clean &= sum.failures.empty();
+        (sum.failures.empty() ? passed : failed)++;
         print(sum);
     };
     for (const auto& name : registeredScenes())
         if (only.empty() || name == only) campaign(name, events, name);
     if (only.empty() && launchEvents > 0) campaign("", launchEvents, "from launch");
     std::printf("%llu events, %s\n", static_cast<unsigned long long>(total), clean ? "no faults" : "FAULTS FOUND");
+    std::printf("monkey: %d passed, %d failed\n", passed, failed);
     return clean ? 0 : 1;
 }
