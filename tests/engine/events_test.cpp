@@ -68,14 +68,14 @@ class EventsTest : public ::testing::Test {
 };
 
 TEST_F(EventsTest, ListenersHearTopMostDrawnNodeFirst) {
-    struct Spec {
+    struct NodeRow {
         std::string name, parent; // "" is the scene
         int z;
         float globalZ;
     };
     struct Row {
         const char* name;
-        std::vector<Spec> nodes; // in the order they are added
+        std::vector<NodeRow> nodes; // in the order they are added
         std::string order;
     };
     const std::vector<Row> rows = {
@@ -95,7 +95,7 @@ TEST_F(EventsTest, ListenersHearTopMostDrawnNodeFirst) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         fresh();
-        for (const Spec& s : r.nodes) {
+        for (const NodeRow& s : r.nodes) {
             Node* n = listening(s.name, s.parent.empty() ? m_scene : m_nodes.at(s.parent), s.z);
             n->setGlobalZOrder(s.globalZ);
         }
