@@ -325,10 +325,36 @@ void Renderer::drawSprite(const eng::Sprite& s, const Item& item) {
     SDL_Texture* tex = image(s.image());
     if (!tex) return;
     eng::Color3B c = s.color();
+    if (m_software && blitAxisAligned(tex, item.world, size, s.isFlippedX(), {c.r, c.g, c.b, item.opacity})) return;
     float u0 = 0, u1 = 1;
     if (s.isFlippedX()) std::swap(u0, u1);
     use(tex, SDL_BLENDMODE_BLEND);
     quad(tex, item.world, {0, 0, size.width, size.height}, u0, 0, u1, 1, {c.r, c.g, c.b, item.opacity});
+}
+
+// The software rasteriser fills triangles a pixel at a time; an image that is only moved, scaled or
+// mirrored is much faster through its blitter. Turned or skewed images take the triangles.
+bool Renderer::blitAxisAligned(SDL_Texture* tex, const eng::Affine& world, eng::Size size, bool flipX, SDL_Color color) {
+    constexpr float eps = 1e-5f;
+    if (std::fabs(world.b) > eps || std::fabs(world.c) > eps) return false;
+    eng::Vec2 p0 = world.apply({0, 0}), p1 = world.apply({size.width, size.height});
+    float x0 = std::min(p0.x, p1.x) * m_kx, x1 = std::max(p0.x, p1.x) * m_kx;
+    float y0 = (m_designH - std::max(p0.y, p1.y)) * m_ky, y1 = (m_designH - std::min(p0.y, p1.y)) * m_ky;
+    if (x1 - x0 < 0.5f || y1 - y0 < 0.5f) return true; // nothing to see
+    int flip = SDL_FLIP_NONE;
+    if ((world.a < 0) != flipX) flip |= SDL_FLIP_HORIZONTAL;
+    if (world.d < 0) flip |= SDL_FLIP_VERTICAL;
+    flush();
+    SDL_FRect dst{x0, y0, x1 - x0, y1 - y0};
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureColorMod(tex, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(tex, color.a);
+    SDL_RenderCopyExF(m_sdl, tex, nullptr, &dst, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
+    SDL_SetTextureColorMod(tex, 255, 255, 255); // the triangles carry their own colour
+    SDL_SetTextureAlphaMod(tex, 255);
+    ++m_stats.batches;
+    m_stats.triangles += 2;
+    return true;
 }
 
 void Renderer::drawLabel(const eng::Label& l, const Item& item) {

@@ -79,6 +79,7 @@ private:
     void collect(const eng::Node& node, const eng::Affine& parent, int parentOpacity);
     void drawItem(const Item& item);
     void drawSprite(const eng::Sprite& s, const Item& item);
+    bool blitAxisAligned(SDL_Texture* tex, const eng::Affine& world, eng::Size size, bool flipX, SDL_Color color);
     void drawLabel(const eng::Label& l, const Item& item);
     void drawProgress(const eng::ProgressBar& p, const Item& item);
     void drawShapes(const eng::DrawNode& d, const Item& item);

@@ -9,7 +9,7 @@ packages=(
     libstb-dev libtinyxml2-dev zlib1g-dev libtiff-dev
     libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev
     openjdk-17-jdk-headless fonts-dejavu-core
-    xvfb xauth
+    xvfb xauth espeak-ng
 )
 
 missing=()

@@ -35,6 +35,8 @@ TEST(Speech, TextIsOneArgumentAfterTheOptionsNeverAShellCommand) {
     ASSERT_GT(pid, 0);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid); // the script ends by itself
+    speech.poll(); // forgets the child we reaped here, so nothing is sent to its old pid
+    EXPECT_FALSE(speech.speaking());
     EXPECT_EQ(desktoptest::readFile(out), "-v\nen-us\n--\n" + text + "\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "x"));
 }

@@ -47,9 +47,15 @@ ChildResult runChild(const std::vector<std::string>& argv, const std::vector<std
     posix_spawn_file_actions_addopen(&files, 0, inFile.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&files, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&files, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    // The added variables come first: the first of two equal names is the one a program reads.
+    // The added variables replace inherited ones of the same name.
     std::vector<std::string> envStrings = env;
-    for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
+    auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        bool replaced = false;
+        for (const auto& added : env) replaced |= nameOf(added) == nameOf(entry);
+        if (!replaced) envStrings.push_back(entry);
+    }
     std::vector<char*> envp, args;
     for (auto& s : envStrings) envp.push_back(s.data());
     envp.push_back(nullptr);
