@@ -82,6 +82,8 @@ Scene* Director::runningScene() const { return m_transition ? m_transition->inSc
 void Director::tick(double dt) {
     if (dt < 0) dt = m_interval;
     applyPendingScene();
+    // What this frame's updates do happens at the end of the frame's time step.
+    m_time += dt;
     if (m_animating) {
         m_actions.beginFrame();
         m_scheduler.beginFrame();
@@ -89,7 +91,6 @@ void Director::tick(double dt) {
         m_scheduler.tick(static_cast<float>(dt));
         if (m_transition && m_transition->advance(static_cast<float>(dt))) finishTransition();
     }
-    m_time += dt;
     ++m_frames;
     collectGarbage();
 }
