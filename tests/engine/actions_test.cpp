@@ -15,6 +15,8 @@
 
 namespace {
 
+using enginetest::pngHeader;
+
 using eng::ActionPtr;
 using eng::Node;
 using eng::Vec2;
@@ -698,19 +700,6 @@ TEST_F(ActionTest, StoppingAndCountingActions) {
 
 // ---- frame animation ------------------------------------------------------------------------------------
 
-std::string pngHeader(uint32_t w, uint32_t h) {
-    std::string s = "\x89PNG\r\n\x1a\n";
-    auto be32 = [&](uint32_t v) {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            s += static_cast<char>((v >> shift) & 0xff);
-    };
-    be32(13);
-    s += "IHDR";
-    be32(w);
-    be32(h);
-    s += std::string("\x08\x06\x00\x00\x00", 5);
-    return s;
-}
 
 class AnimateTest : public ActionTest {
   protected:

@@ -8,26 +8,14 @@
 
 namespace {
 
+using enginetest::pngHeader;
+
 using eng::Assets;
 using eng::Size;
 using enginetest::LogCapture;
 using enginetest::ScratchDir;
 namespace fs = std::filesystem;
 
-// The first bytes of a PNG: signature, then an IHDR chunk (CRC left out; the reader does not need it).
-std::string pngHeader(uint32_t w, uint32_t h) {
-    std::string s = "\x89PNG\r\n\x1a\n";
-    auto be32 = [&](uint32_t v) {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            s += static_cast<char>((v >> shift) & 0xff);
-    };
-    be32(13);
-    s += "IHDR";
-    be32(w);
-    be32(h);
-    s += std::string("\x08\x06\x00\x00\x00", 5); // depth, colour type, compression, filter, interlace
-    return s;
-}
 
 std::optional<Size> pngSize(const std::string& bytes) {
     return eng::readPngSize(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());

@@ -3,6 +3,7 @@
 // capture of the debug log.
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +14,22 @@
 #include "engine/core/log.h"
 
 namespace enginetest {
+
+// The first bytes of a PNG: signature, then an IHDR chunk (CRC left out; the size reader does not
+// need it). Enough for a sprite to take its size from.
+inline std::string pngHeader(uint32_t w, uint32_t h) {
+    std::string s = "\x89PNG\r\n\x1a\n";
+    auto be32 = [&](uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            s += static_cast<char>((v >> shift) & 0xff);
+    };
+    be32(13);
+    s += "IHDR";
+    be32(w);
+    be32(h);
+    s += std::string("\x08\x06\x00\x00\x00", 5); // depth, colour type, compression, filter, interlace
+    return s;
+}
 
 // A fresh, empty folder removed again at the end of the test. Never the user's home.
 class ScratchDir {
