@@ -75,6 +75,7 @@ struct Options {
     double seconds = 60;     // simulated play per repetition (counted frames)
     double entrance = 5;     // steady state starts this long after the scene opened
     double warmup = 10;      // simulated seconds of untimed play before the repetitions
+    double idle = 30;        // simulated seconds of the scene left alone, after its entrance
     int reps = 3;            // repetitions of the play run (the same seeded script each time)
     int buildReps = 15;      // timed builds, warm and cold each
     uint64_t seed = 12;
@@ -358,6 +359,13 @@ public:
         return std::move(m_result);
     }
 
+    // The scene left alone: no input at all, until `frames` frames have been counted or it moves on.
+    RunResult idle(size_t frames) {
+        while (m_result.frames.size() < frames && frame()) {
+        }
+        return std::move(m_result);
+    }
+
 private:
     static constexpr int kMaxEvents = 4;
 
@@ -434,7 +442,8 @@ private:
             const auto r0 = Clock::now();
             m_screen->draw();
             const double ms = msSince(r0);
-            if (m_drawnSinceOpen++ == 0) m_result.firstDrawMs.push_back(ms);
+            // The first frame of a fresh renderer decodes every image it shows: reported on its own.
+            if (m_drawn++ == 0) m_result.firstDrawMs.push_back(ms);
             else m_result.renderMs.push_back(ms);
             noteImages();
         }
@@ -448,7 +457,6 @@ private:
         m_fingerDown = false;
         m_queued = 0;
         m_recent.clear();
-        m_drawnSinceOpen = 0;
     }
 
     // Images the renderer was asked to draw, for the size of its texture cache.
@@ -504,7 +512,7 @@ private:
     bool m_fingerDown = false;
 
     uint64_t m_frame = 0, m_openedAt = 0;
-    size_t m_drawnSinceOpen = 0;
+    size_t m_drawn = 0;
     std::vector<Recent> m_recent;
     std::set<std::string> m_avoid;
     std::map<std::string, double> m_images;
@@ -561,6 +569,7 @@ struct Row {
     size_t steadyFrames = 0;
     bool shortEntrance = false; // steady from 1 s: the scene leaves by itself sooner than the entrance
     double inputAllocs = kNaN; // per frame with input in it
+    double idleAllocs = kNaN;  // per steady frame of the scene left alone
     double renderMedian = kNaN, renderMax = kNaN;
     double rssMb = kNaN;
     size_t textures = 0, labels = 0;
@@ -652,6 +661,19 @@ Row measureScene(const std::string& name, const Options& o, bool& peakRssPerScen
         row.allocFramePct = 100.0 * static_cast<double>(allocFrames) / static_cast<double>(steadyFrames);
     }
     if (inputFrames > 0) row.inputAllocs = static_cast<double>(inputAllocs) / static_cast<double>(inputFrames);
+
+    // The scene left alone after its entrance: what its own idle life allocates, with no tap behind it.
+    {
+        RunResult r = PlayRun(name, o, o.seed, false).idle(static_cast<size_t>((entrance + o.idle) * kFps));
+        uint64_t allocs = 0;
+        size_t n = 0;
+        for (const FrameSample& f : r.frames)
+            if (f.sinceOpen >= from) {
+                allocs += f.allocs;
+                ++n;
+            }
+        if (n > 0) row.idleAllocs = static_cast<double>(allocs) / static_cast<double>(n);
+    }
     if (!renders.empty()) {
         std::sort(renders.begin(), renders.end());
         row.renderMedian = quantile(renders, 0.5);
@@ -685,23 +707,26 @@ std::string loadAverage() {
 std::string num(double v, const char* fmt) { return std::isfinite(v) ? eng::format(fmt, v) : std::string("-"); }
 
 void printTable(const std::vector<Row>& rows, const Options& o, bool peakPerScene) {
-    std::printf("\n%-20s %16s %7s %7s | %6s %6s %15s %7s | %7s %8s %6s %6s | %6s %6s | %6s %11s | %s\n",
-                "scene", "build warm ms", "cold", "draw0", "upd us", "p99", "(reps)", "max", "alloc/f", "bytes/f",
-                "%f>0", "input", "rnd ms", "max", "RSS MB", "textures", "left");
+    std::printf("\n%-20s %19s %6s %6s | %5s %5s %9s %5s | %7s %7s %5s %6s %6s | %5s %6s | %6s %11s | %s\n",
+                "scene", "build warm ms", "cold", "draw0", "upd", "p99", "(reps)", "max", "alloc/f", "bytes/f", "%f>0",
+                "idle", "input", "rnd", "max", "RSS MB", "textures", "left");
+    std::printf("%-20s %19s %6s %6s | %5s %5s %9s %5s | %7s %7s %5s %6s %6s | %5s %6s | %6s %11s |\n", "", "",
+                "ms", "ms", "us", "us", "us", "us", "", "", "", "alloc/f", "alloc/f", "ms", "ms", "", "n/size");
     std::printf("%s\n", std::string(178, '-').c_str());
     for (const Row& r : rows) {
-        std::string warm = num(r.buildWarm.median, "%.3f") + " (" + num(r.buildWarm.min, "%.2f") + "-" +
-                           num(r.buildWarm.max, "%.2f") + ")";
+        std::string warm = num(r.buildWarm.median, "%.3f") + " (" + num(r.buildWarm.min, "%.3f") + "-" +
+                           num(r.buildWarm.max, "%.3f") + ")";
         std::string reps = "(" + num(r.repP99.min, "%.0f") + "-" + num(r.repP99.max, "%.0f") + ")";
-        std::string tex = eng::format("%zu/%s", r.textures, num(r.textureMb, "%.1fMB").c_str());
+        std::string tex = o.render ? eng::format("%zu/%s", r.textures, num(r.textureMb, "%.1fMB").c_str()) : "-";
         std::string left = r.navigations ? eng::format("%zu (%.1f ms)", r.navigations, r.navigationMaxMs) : "0";
         std::string name = r.scene + (r.shortEntrance ? " *" : "");
-        std::printf("%-20s %16s %7s %7s | %6s %6s %15s %7s | %7s %8s %6s %6s | %6s %6s | %6s %11s | %s\n",
+        std::printf("%-20s %19s %6s %6s | %5s %5s %9s %5s | %7s %7s %5s %6s %6s | %5s %6s | %6s %11s | %s\n",
                     name.c_str(), warm.c_str(), num(r.buildCold.median, "%.3f").c_str(),
-                    num(r.firstDraw.median, "%.2f").c_str(), num(r.updMedian, "%.1f").c_str(),
+                    num(r.firstDraw.median, "%.1f").c_str(), num(r.updMedian, "%.1f").c_str(),
                     num(r.updP99, "%.1f").c_str(), reps.c_str(), num(r.updMax, "%.0f").c_str(),
                     num(r.allocs, "%.3f").c_str(), num(r.bytes, "%.1f").c_str(), num(r.allocFramePct, "%.1f").c_str(),
-                    num(r.inputAllocs, "%.1f").c_str(), num(r.renderMedian, "%.2f").c_str(),
+                    num(r.idleAllocs, "%.3f").c_str(), num(r.inputAllocs, "%.1f").c_str(),
+                    num(r.renderMedian, "%.2f").c_str(),
                     num(r.renderMax, "%.2f").c_str(), num(r.rssMb, "%.1f").c_str(), tex.c_str(), left.c_str());
     }
     std::printf("\nWorst first (by the larger of update p99 / %.1f ms and warm build / %.1f ms). %d repetitions of %.0f s "
@@ -715,12 +740,14 @@ void printTable(const std::vector<Row>& rows, const Options& o, bool peakPerScen
         "upd us: input dispatch + one tick, median and p99 over all frames of all repetitions, (reps) the spread of "
         "each repetition's p99.\n"
         "alloc/f, bytes/f: per steady frame (no input event, scene open >= %.0f s); %%f>0: share of those frames "
-        "allocating at all; input: allocations per frame with input.\n"
+        "allocating at all;\n"
+        "idle: the same for the scene left alone (no input at all, %.0f s after its entrance); input: allocations "
+        "per frame with input (the game's reactions).\n"
         "rnd ms: render into the 1024x768 software surface; textures: images the renderer holds / their 32-bit "
         "size; left: frames that asked for another scene\n"
         "(not counted; the scene was opened again) and the longest of them. * the scene moves on by itself within "
         "%.0f s: its steady frames are read from 1 s on.%s\n",
-        o.entrance, o.entrance, peakPerScene ? "" : " RSS is the process's peak (the per-scene reset was refused).");
+        o.entrance, o.idle, o.entrance, peakPerScene ? "" : " RSS is the process's peak (the per-scene reset was refused).");
 }
 
 bool writeCsv(const std::vector<Row>& rows, const std::filesystem::path& file) {

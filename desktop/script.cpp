@@ -11,6 +11,9 @@ namespace desktop {
 
 namespace {
 
+constexpr double kMaxWaitSeconds = 86400;
+constexpr int kMaxDragMoves = 10000;
+
 using Kind = Command::Kind;
 
 std::vector<std::string_view> splitWords(std::string_view s) {
@@ -180,7 +183,9 @@ bool parseCommand(Parser& p, Command& c) {
     if (cmd == "wait") {
         if (!p.args(1, "wait SECONDS")) return false;
         auto v = toNumber(p.words[1]);
-        if (!v || *v < 0) return p.fail("wait needs seconds of 0 or more, got " + quoted(p.words[1]));
+        // A day of simulated time is far past any session; larger values are typos.
+        if (!v || *v < 0 || *v > kMaxWaitSeconds)
+            return p.fail("wait needs seconds from 0 to 86400, got " + quoted(p.words[1]));
         c.kind = Kind::Wait;
         c.seconds = *v;
         return true;
@@ -202,7 +207,8 @@ bool parseCommand(Parser& p, Command& c) {
         if (!p.point(1, c.from) || !p.point(3, c.to)) return false;
         if (p.words.size() == 6) {
             auto n = toInteger<int>(p.words[5]);
-            if (!n || *n < 1) return p.fail("drag needs a whole number of moves of 1 or more, got " + quoted(p.words[5]));
+            if (!n || *n < 1 || *n > kMaxDragMoves)
+                return p.fail("drag needs a whole number of moves from 1 to 10000, got " + quoted(p.words[5]));
             c.steps = *n;
         }
         c.kind = Kind::Drag;

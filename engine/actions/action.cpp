@@ -81,6 +81,7 @@ std::vector<ActionPtr> takeAllForever(std::vector<ActionPtr>& v) {
 Sequence::Sequence(std::vector<ActionPtr> actions) : IntervalAction(0), m_actions(std::move(actions)) {
     m_forever = takeForever(m_actions);
     m_duration = totalDuration(m_actions);
+    m_starts.reserve(m_actions.size()); // one allocation, not one per doubling
     float t = 0;
     for (auto& a : m_actions) {
         m_starts.push_back(t);

@@ -1,7 +1,7 @@
 #include "engine/input/events.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <functional>
 
 #include "engine/director/director.h"
 #include "engine/nodes/node.h"
@@ -9,14 +9,35 @@
 namespace eng {
 
 namespace {
-// Drawing order of the running scene: children below z 0, the node, then the rest.
-void drawOrder(Node& n, std::unordered_map<const Node*, int>& order, int& next) {
+// Drawing order of the running scene: children below z 0, the node, then the rest. Each candidate
+// (sorted by node) gets the position of its node; candidates whose node is not drawn keep -1.
+template <class C> void rankInDrawOrder(const Node& n, std::vector<C>& candidates, int& next) {
     const auto& kids = n.children();
     size_t i = 0;
-    for (; i < kids.size() && kids[i]->localZOrder() < 0; ++i) drawOrder(*kids[i], order, next);
-    order[&n] = next++;
-    for (; i < kids.size(); ++i) drawOrder(*kids[i], order, next);
+    for (; i < kids.size() && kids[i]->localZOrder() < 0; ++i) rankInDrawOrder(*kids[i], candidates, next);
+    const int mine = next++;
+    auto first = std::lower_bound(candidates.begin(), candidates.end(), &n,
+                                  [](const C& c, const Node* node) { return std::less<>()(c.node, node); });
+    for (; first != candidates.end() && first->node == &n; ++first) first->rank = mine;
+    for (; i < kids.size(); ++i) rankInDrawOrder(*kids[i], candidates, next);
 }
+
+// Marks a delivery in progress; on leaving, lets go of the delivery list's hold on the listeners.
+template <class List> class DeliveryScope {
+public:
+    DeliveryScope(bool& flag, List& list) : m_flag(flag), m_was(flag), m_list(list) { m_flag = true; }
+    ~DeliveryScope() {
+        m_list.clear();
+        m_flag = m_was;
+    }
+    DeliveryScope(const DeliveryScope&) = delete;
+    DeliveryScope& operator=(const DeliveryScope&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_was;
+    List& m_list;
+};
 } // namespace
 
 void EventDispatcher::addTouchListener(Node* node, TouchListener listener) {
@@ -38,21 +59,28 @@ void EventDispatcher::removeListeners(Node* node) {
 }
 
 template <class L>
-std::vector<typename EventDispatcher::template Bound<L>> EventDispatcher::ordered(const std::vector<Bound<L>>& v) const {
-    std::vector<Bound<L>> live;
+void EventDispatcher::ordered(const std::vector<Bound<L>>& v, std::vector<Bound<L>>& live) const {
+    live.clear();
     Scene* scene = director().runningScene();
-    if (!scene || v.empty()) return live;
-    std::unordered_map<const Node*, int> order;
+    if (!scene || v.empty()) return;
+    // The listeners of running nodes, ranked by one walk of the scene. The scratch list keeps its
+    // capacity from event to event, so ordering allocates nothing.
+    std::vector<Candidate>& c = m_candidates;
+    c.clear();
+    for (size_t i = 0; i < v.size(); ++i)
+        if (v[i].node->isRunning()) c.push_back({v[i].node, i, -1});
+    std::sort(c.begin(), c.end(), [](const Candidate& a, const Candidate& b) { return std::less<>()(a.node, b.node); });
     int next = 0;
-    drawOrder(*scene, order, next);
-    for (auto& b : v)
-        if (b.node->isRunning() && order.count(b.node)) live.push_back(b);
-    // Top-most first: higher global z, then later in drawing order.
-    std::stable_sort(live.begin(), live.end(), [&](const Bound<L>& a, const Bound<L>& b) {
+    rankInDrawOrder(*scene, c, next);
+    std::erase_if(c, [](const Candidate& k) { return k.rank < 0; });
+    // Top-most first: higher global z, then later in drawing order; listeners of one node keep the
+    // order they were added in.
+    std::sort(c.begin(), c.end(), [](const Candidate& a, const Candidate& b) {
         if (a.node->globalZOrder() != b.node->globalZOrder()) return a.node->globalZOrder() > b.node->globalZOrder();
-        return order[a.node] > order[b.node];
+        if (a.rank != b.rank) return a.rank > b.rank;
+        return a.index < b.index;
     });
-    return live;
+    for (const Candidate& k : c) live.push_back(v[k.index]);
 }
 
 bool EventDispatcher::delivering() const {
@@ -62,8 +90,12 @@ bool EventDispatcher::delivering() const {
 
 int EventDispatcher::dispatchTouches(TouchPhase phase, const Touches& touches) {
     if (!delivering() || touches.empty()) return 0;
+    std::vector<Bound<TouchListener>> own;
+    auto& live = m_inDelivery ? own : m_touchDelivery;
+    ordered(m_touch, live);
+    DeliveryScope scope(m_inDelivery, live);
     int reached = 0;
-    for (auto& b : ordered(m_touch)) {
+    for (auto& b : live) {
         // A handler may switch input off, or remove listeners and nodes: check before each call.
         if (!m_enabled) break;
         if (!b.slot->alive || !b.node->isRunning()) continue;
@@ -82,8 +114,12 @@ int EventDispatcher::dispatchTouches(TouchPhase phase, const Touches& touches) {
 
 int EventDispatcher::dispatchKey(int keyCode, bool released) {
     if (!delivering()) return 0;
+    std::vector<Bound<KeyListener>> own;
+    auto& live = m_inDelivery ? own : m_keyDelivery;
+    ordered(m_keys, live);
+    DeliveryScope scope(m_inDelivery, live);
     int reached = 0;
-    for (auto& b : ordered(m_keys)) {
+    for (auto& b : live) {
         if (!m_enabled) break;
         if (!b.slot->alive || !b.node->isRunning()) continue;
         const auto& fn = released ? b.slot->listener.onReleased : b.slot->listener.onPressed;

@@ -60,11 +60,24 @@ private:
         Node* node;
         std::shared_ptr<Slot<L>> slot; // shared: a handler may remove listeners while it runs
     };
-    template <class L> std::vector<Bound<L>> ordered(const std::vector<Bound<L>>& v) const;
+    // The live listeners of `v`, top-most first, into `live`.
+    template <class L> void ordered(const std::vector<Bound<L>>& v, std::vector<Bound<L>>& live) const;
     bool delivering() const;
+
+    struct Candidate {
+        const Node* node;
+        size_t index; // in the listener list
+        int rank;     // drawing position of the node, -1 when not drawn
+    };
 
     std::vector<Bound<TouchListener>> m_touch;
     std::vector<Bound<KeyListener>> m_keys;
+    mutable std::vector<Candidate> m_candidates; // scratch of ordered(), kept for its capacity
+    // Delivery lists kept from event to event, so a dispatch allocates nothing; a handler that
+    // dispatches again from inside a delivery gets lists of its own.
+    std::vector<Bound<TouchListener>> m_touchDelivery;
+    std::vector<Bound<KeyListener>> m_keyDelivery;
+    bool m_inDelivery = false;
     bool m_enabled = true;
 };
 

@@ -73,7 +73,9 @@ const std::vector<Node*>& Node::children() const {
 void Node::sortChildren() const {
     m_ordered.clear();
     for (auto& c : m_children) m_ordered.push_back(c.get());
-    std::stable_sort(m_ordered.begin(), m_ordered.end(), [](const Node* a, const Node* b) {
+    // Arrival numbers are unique, so (z, arrival) is a total order: a plain sort gives the stable
+    // order without the temporary buffer std::stable_sort allocates on every re-sort.
+    std::sort(m_ordered.begin(), m_ordered.end(), [](const Node* a, const Node* b) {
         return a->m_localZ != b->m_localZ ? a->m_localZ < b->m_localZ : a->m_arrival < b->m_arrival;
     });
     m_orderDirty = false;

@@ -117,11 +117,15 @@ void Scheduler::compact() {
     m_needsCompact = false;
     std::erase_if(m_updates, [](auto& u) { return u.dead; });
     // Timers die after the loop; moving them out first keeps the list consistent if a destructor
-    // of a captured object comes back here.
+    // of a captured object comes back here. The list of the doomed borrows a kept buffer, so a
+    // timer's end allocates nothing; a nested compaction finds the buffer taken and makes its own.
     std::vector<std::unique_ptr<Timer>> doomed;
+    doomed.swap(m_doomedBuffer);
     for (auto& t : m_timers)
         if (t->dead) doomed.push_back(std::move(t));
     std::erase_if(m_timers, [](auto& t) { return !t; });
+    doomed.clear();
+    if (doomed.capacity() > m_doomedBuffer.capacity()) doomed.swap(m_doomedBuffer);
 }
 
 void Scheduler::clear() {

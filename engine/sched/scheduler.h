@@ -50,6 +50,7 @@ private:
     void compact();
 
     std::vector<std::unique_ptr<Timer>> m_timers; // stable: a running callback may add timers
+    std::vector<std::unique_ptr<Timer>> m_doomedBuffer; // empty; its capacity is lent to compact()
     std::vector<Update> m_updates;
     size_t m_frameTimers = 0, m_frameUpdates = 0;
     bool m_ticking = false;

@@ -32,16 +32,22 @@ const bool kScenesRegistered = [] {
     return true;
 }();
 
-bool finite(eng::Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+bool finite(eng::Vec2 p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
 
 bool valueFits(const Command& c) {
     using T = tunaloo::GameVariable::Type;
     if ((c.variable->type == T::IntArray) != (c.index != -1)) return false; // only arrays take an index
     switch (c.variable->type) {
-    case T::Bool: return std::holds_alternative<bool>(c.value);
-    case T::Int: return std::holds_alternative<int32_t>(c.value);
-    case T::Float: return std::holds_alternative<float>(c.value) && std::isfinite(std::get<float>(c.value));
-    case T::Text: return std::holds_alternative<std::string>(c.value);
+    case T::Bool:
+        return std::holds_alternative<bool>(c.value);
+    case T::Int:
+        return std::holds_alternative<int32_t>(c.value);
+    case T::Float:
+        return std::holds_alternative<float>(c.value) && std::isfinite(std::get<float>(c.value));
+    case T::Text:
+        return std::holds_alternative<std::string>(c.value);
     case T::IntArray:
         return std::holds_alternative<int32_t>(c.value) && c.index >= 0 && c.index < c.variable->length;
     }
@@ -50,26 +56,33 @@ bool valueFits(const Command& c) {
 
 bool runnable(const Command& c) {
     switch (c.kind) {
-    case Kind::Scene: return tunaloo::isSceneRegistered(c.name);
-    case Kind::Wait: return std::isfinite(c.seconds) && c.seconds >= 0;
+    case Kind::Scene:
+        return tunaloo::isSceneRegistered(c.name);
+    case Kind::Wait:
+        return std::isfinite(c.seconds) && c.seconds >= 0;
     case Kind::Down:
     case Kind::Move:
     case Kind::Up:
     case Kind::Cancel:
-    case Kind::Tap: return finite(c.from);
-    case Kind::Drag: return finite(c.from) && finite(c.to) && c.steps >= 1;
+    case Kind::Tap:
+        return finite(c.from);
+    case Kind::Drag:
+        return finite(c.from) && finite(c.to) && c.steps >= 1;
     case Kind::Store:
         if (c.name.empty()) return false;
         if (auto* f = std::get_if<float>(&c.value)) return std::isfinite(*f);
         return true;
-    case Kind::Set: return c.variable != nullptr && c.name == c.variable->name && valueFits(c);
-    case Kind::Shot: return desktop::isSafeShotName(c.name);
+    case Kind::Set:
+        return c.variable != nullptr && c.name == c.variable->name && valueFits(c);
+    case Kind::Shot:
+        return desktop::isSafeShotName(c.name);
     case Kind::Key:
     case Kind::Background:
     case Kind::Foreground:
     case Kind::Seed:
     case Kind::Dump:
-    case Kind::State: return true;
+    case Kind::State:
+        return true;
     }
     return false;
 }

@@ -42,8 +42,12 @@ Values valuesFrom(const uint8_t* data, size_t size) {
     while (in.remaining_bytes() > 0) {
         std::string key = in.ConsumeRandomLengthString(64);
         switch (in.ConsumeIntegralInRange(0, 3)) {
-        case 0: values[key] = in.ConsumeBool(); break;
-        case 1: values[key] = in.ConsumeIntegral<int32_t>(); break;
+        case 0:
+            values[key] = in.ConsumeBool();
+            break;
+        case 1:
+            values[key] = in.ConsumeIntegral<int32_t>();
+            break;
         case 2: {
             const uint32_t bits = in.ConsumeIntegral<uint32_t>();
             float f;
@@ -52,7 +56,9 @@ Values valuesFrom(const uint8_t* data, size_t size) {
             values[key] = f;
             break;
         }
-        default: values[key] = in.ConsumeRandomLengthString(256); break;
+        default:
+            values[key] = in.ConsumeRandomLengthString(256);
+            break;
         }
     }
     return values;
