@@ -12,7 +12,7 @@
 // It asserts nothing: the figures are for reading.
 //
 //   tunaloo-bench [--seconds S] [--reps N] [--build-reps N] [--seed N] [--scene NAME]...
-//                 [--csv FILE] [--no-render] [--cpu N]
+//                 [--csv FILE] [--no-render] [--cpu N] [--verbose]
 
 #include <sched.h>
 
@@ -25,13 +25,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include <SDL_image.h>
@@ -83,12 +83,13 @@ struct Options {
     std::filesystem::path csv = std::filesystem::path(TUNALOO_BINARY_DIR) / "bench" / "scenes.csv";
     bool render = true;
     int cpu = -1; // pin to this core
+    bool verbose = false; // say when and why the script left a scene
 };
 
 void usage(const char* argv0) {
     std::fprintf(stderr,
                  "usage: %s [--seconds S] [--reps N] [--build-reps N] [--seed N] [--scene NAME]... [--csv FILE]\n"
-                 "          [--no-render] [--cpu N]\n",
+                 "          [--no-render] [--cpu N] [--verbose]\n",
                  argv0);
 }
 
@@ -98,6 +99,10 @@ bool parse(int argc, char** argv, Options& o) {
         auto is = [flag](const char* name) { return std::strcmp(flag, name) == 0; };
         if (is("--no-render")) {
             o.render = false;
+            continue;
+        }
+        if (is("--verbose")) {
+            o.verbose = true;
             continue;
         }
         if (is("--help") || is("-h") || i + 1 >= argc) return false;
@@ -221,11 +226,14 @@ const std::string* imageOf(const eng::Node& n) {
     return nullptr;
 }
 
-// Every image on screen that shows (visible, not faded out, not scaled to nothing).
+// Every image on screen that shows (visible, not faded out, not scaled to nothing), in drawing order.
 void collectTargets(const eng::Node& n, int parentOpacity, std::vector<Target>& out) {
     if (!n.isVisible()) return;
     int opacity = n.opacity() * parentOpacity / 255;
     if (opacity == 0) return;
+    const auto& kids = n.children();
+    size_t i = 0;
+    for (; i < kids.size() && kids[i]->localZOrder() < 0; ++i) collectTargets(*kids[i], opacity, out);
     if (const std::string* image = imageOf(n); image && !image->empty()) {
         eng::Rect b = n.worldBoundingBox();
         float x0 = std::max(0.0f, b.minX()), y0 = std::max(0.0f, b.minY());
@@ -235,7 +243,7 @@ void collectTargets(const eng::Node& n, int parentOpacity, std::vector<Target>& 
                            eng::format("%s@%d,%d", image->c_str(), static_cast<int>(b.midX() / 64),
                                        static_cast<int>(b.midY() / 64))});
     }
-    for (const eng::Node* c : n.children()) collectTargets(*c, opacity, out);
+    for (; i < kids.size(); ++i) collectTargets(*kids[i], opacity, out);
 }
 
 // ---- the seeded script ----------------------------------------------------------------------------------
@@ -261,7 +269,6 @@ struct Gesture {
     eng::Vec2 from, to;
     int holdFrames = 1; // tap: finger down this long; drag: frames of moves
     int gapFrames = 1;  // still afterwards
-    std::vector<std::string> keys;
 };
 
 // One gesture: mostly taps on something shown, some drags from one thing to another, a few taps on
@@ -283,7 +290,6 @@ Gesture nextGesture(Rng& rng, const std::vector<Target>& targets) {
         g.kind = Gesture::Kind::Tap;
         g.from = g.to = inside(t.box);
         g.holdFrames = rng.range(2, 8);
-        g.keys = {t.key};
     } else {
         const Target& a = targets[static_cast<size_t>(rng.range(0, static_cast<int>(targets.size()) - 1))];
         const Target& b = targets[static_cast<size_t>(rng.range(0, static_cast<int>(targets.size()) - 1))];
@@ -291,7 +297,6 @@ Gesture nextGesture(Rng& rng, const std::vector<Target>& targets) {
         g.from = inside(a.box);
         g.to = rng.range(0, 3) == 0 ? anyPoint() : inside(b.box);
         g.holdFrames = rng.range(10, 40);
-        g.keys = {a.key, b.key};
     }
     g.gapFrames = rng.range(0, 7) == 0 ? rng.range(120, 240) : rng.range(10, 90);
     return g;
@@ -309,10 +314,10 @@ struct FrameSample {
 
 struct RunResult {
     std::vector<FrameSample> frames;
-    std::vector<double> renderMs; // the first (cold) draw after each opening left out
-    std::vector<double> firstDrawMs;
+    std::vector<double> renderMs;    // every draw but the first
+    std::vector<double> firstDrawMs; // the first draw of the fresh renderer (images decoded)
     std::vector<double> navigationMs; // frames that asked for another scene (left out of the update figures)
-    size_t textures = 0, labels = 0;
+    size_t textures = 0; // images the renderer holds
     double textureMb = 0;
 };
 
@@ -351,10 +356,7 @@ public:
     // Plays until `frames` frames have been counted.
     RunResult run(size_t frames) {
         while (m_result.frames.size() < frames) gesture();
-        if (m_screen) {
-            m_result.textures = m_screen->renderer().cachedTextures();
-            m_result.labels = m_screen->renderer().cachedLabels();
-        }
+        if (m_screen) m_result.textures = m_screen->renderer().cachedTextures();
         m_result.textureMb = textureBytes() / (1024.0 * 1024.0);
         return std::move(m_result);
     }
@@ -368,13 +370,25 @@ public:
 
 private:
     static constexpr int kMaxEvents = 4;
+    // A gesture begun this recently may be what led out of the scene (a button acts up to about
+    // half a second after the press).
+    static constexpr uint64_t kCauseFrames = 60;
 
     void gesture() {
-        std::vector<Target> targets;
-        if (eng::Scene* s = m_game->scene()) collectTargets(*s, 255, targets);
-        std::erase_if(targets, [this](const Target& t) { return m_avoid.count(t.key) != 0; });
+        std::vector<Target> shown, targets;
+        if (eng::Scene* s = m_game->scene()) collectTargets(*s, 255, shown);
+        std::copy_if(shown.begin(), shown.end(), std::back_inserter(targets),
+                     [this](const Target& t) { return m_avoid.count(t.key) == 0; });
         Gesture g = nextGesture(m_rng, targets);
-        m_recent.push_back({m_frame, g.keys});
+        // What the finger lands on and lifts from: the top-most image under each point.
+        std::vector<std::string> touched;
+        for (eng::Vec2 p : {g.from, g.to})
+            for (auto t = shown.rbegin(); t != shown.rend(); ++t)
+                if (t->box.contains(p)) {
+                    touched.push_back(t->key);
+                    break;
+                }
+        m_recent.push_back({m_frame, std::move(touched)});
 
         bool stayed = true;
         if (g.kind == Gesture::Kind::Drag) {
@@ -426,11 +440,22 @@ private:
         const double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
 
         if (d.hasPendingScene() || d.transition() || m_game->sceneName() != m_scene || d.hasEnded()) {
-            // This frame built the next scene (its own row measures that); the child is brought back.
+            // This frame built the next scene (its own row measures that); the child is brought back,
+            // and what it touched just before is left alone from now on.
             m_result.navigationMs.push_back(us / 1000.0);
+            std::string touched;
             for (auto& r : m_recent)
-                if (m_frame - r.frame <= 90)
-                    for (auto& k : r.keys) m_avoid.insert(k);
+                if (m_frame - r.frame <= kCauseFrames)
+                    for (auto& k : r.keys) {
+                        m_avoid.insert(k);
+                        touched += " " + k;
+                    }
+            if (m_options.verbose) {
+                d.applyPendingScene();
+                std::fprintf(stderr, "  %s: frame %llu went to %s after touching%s\n", m_scene.c_str(),
+                             static_cast<unsigned long long>(m_frame), m_game->sceneName().c_str(),
+                             touched.empty() ? " nothing" : touched.c_str());
+            }
             reopen();
             return false;
         }
@@ -563,16 +588,15 @@ struct Row {
     Spread buildWarm, buildCold, firstDraw;
     double updMedian = kNaN, updP99 = kNaN, updMax = kNaN;
     Spread repP99; // the p99 of each repetition
-    size_t frames = 0, reps = 0;
+    size_t frames = 0;
     double allocs = kNaN, bytes = kNaN, allocFramePct = kNaN;
-    uint32_t allocMax = 0;
     size_t steadyFrames = 0;
     bool shortEntrance = false; // steady from 1 s: the scene leaves by itself sooner than the entrance
     double inputAllocs = kNaN; // per frame with input in it
     double idleAllocs = kNaN;  // per steady frame of the scene left alone
     double renderMedian = kNaN, renderMax = kNaN;
     double rssMb = kNaN;
-    size_t textures = 0, labels = 0;
+    size_t textures = 0;
     double textureMb = kNaN;
     size_t navigations = 0;
     double navigationMaxMs = kNaN;
@@ -616,11 +640,9 @@ Row measureScene(const std::string& name, const Options& o, bool& peakRssPerScen
         for (double ms : r.navigationMs)
             row.navigationMaxMs = std::isfinite(row.navigationMaxMs) ? std::max(row.navigationMaxMs, ms) : ms;
         row.textures = std::max(row.textures, r.textures);
-        row.labels = std::max(row.labels, r.labels);
         row.textureMb = std::isfinite(row.textureMb) ? std::max(row.textureMb, r.textureMb) : r.textureMb;
         row.frames += r.frames.size();
     }
-    row.reps = static_cast<size_t>(o.reps);
     std::sort(all.begin(), all.end());
     row.updMedian = quantile(all, 0.5);
     row.updP99 = quantile(all, 0.99);
@@ -651,7 +673,6 @@ Row measureScene(const std::string& name, const Options& o, bool& peakRssPerScen
             steadyAllocs += f.allocs;
             steadyBytes += f.bytes;
             if (f.allocs > 0) ++allocFrames;
-            row.allocMax = std::max(row.allocMax, f.allocs);
         }
     }
     row.steadyFrames = steadyFrames;
@@ -795,6 +816,9 @@ int main(int argc, char** argv) {
     for (const std::string& name : scenes) {
         std::fprintf(stderr, "bench: %s\n", name.c_str());
         rows.push_back(measureScene(name, o, peakPerScene));
+        const Row& r = rows.back();
+        std::fprintf(stderr, "bench: %s: %zu frames counted, %zu of them steady; left the scene %zu times\n",
+                     name.c_str(), r.frames, r.steadyFrames, r.navigations);
     }
     std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.score() > b.score(); });
 

@@ -461,10 +461,12 @@ public:
           m_frames(std::move(frames)), m_loops(std::max(0, loops)) {}
     void startWithTarget(Node* t) override {
         IntervalAction::startWithTarget(t);
+        // Looked up once per start rather than on every frame.
+        m_sprite = dynamic_cast<Sprite*>(t);
         m_shown = -1;
     }
     void update(float t) override {
-        auto* sprite = dynamic_cast<Sprite*>(m_target);
+        Sprite* sprite = m_sprite;
         if (!sprite || m_frames.empty()) return;
         int n = static_cast<int>(m_frames.size());
         int frame = n - 1;
@@ -479,6 +481,7 @@ private:
     std::vector<std::string> m_frames;
     int m_loops;
     int m_shown = -1;
+    Sprite* m_sprite = nullptr; // the target, when it is a sprite
 };
 
 class ProgressFromTo : public IntervalAction {
@@ -487,15 +490,17 @@ public:
         : IntervalAction(d), m_from(from), m_to(to), m_fromCurrent(fromCurrent) {}
     void startWithTarget(Node* t) override {
         IntervalAction::startWithTarget(t);
-        if (auto* bar = dynamic_cast<ProgressBar*>(t); bar && m_fromCurrent) m_from = bar->percentage();
+        m_bar = dynamic_cast<ProgressBar*>(t);
+        if (m_bar && m_fromCurrent) m_from = m_bar->percentage();
     }
     void update(float t) override {
-        if (auto* bar = dynamic_cast<ProgressBar*>(m_target)) bar->setPercentage(lerp(m_from, m_to, t));
+        if (m_bar) m_bar->setPercentage(lerp(m_from, m_to, t));
     }
 
 private:
     float m_from, m_to;
     bool m_fromCurrent;
+    ProgressBar* m_bar = nullptr; // the target, when it is a progress bar
 };
 
 } // namespace

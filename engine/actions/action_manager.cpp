@@ -73,12 +73,15 @@ void ActionManager::update(float dt) {
 
 void ActionManager::compact() {
     if (!m_needsCompact) return;
-    // Close the gaps in place (no allocation); dead actions are freed after the vector is consistent,
-    // since freeing one may run code that comes back here.
+    // Close the gaps in place; dead actions are freed after the list is consistent, from a borrowed
+    // buffer (kept between frames, so no allocation), since freeing one may run code that comes back
+    // here and would then find the member buffer empty.
+    std::vector<ActionPtr> doomed = std::move(m_doomed);
+    m_doomed.clear();
     size_t w = 0;
     for (size_t r = 0; r < m_entries.size(); ++r) {
         if (m_entries[r].dead) {
-            m_doomed.push_back(std::move(m_entries[r].action));
+            doomed.push_back(std::move(m_entries[r].action));
             continue;
         }
         if (w != r) m_entries[w] = std::move(m_entries[r]);
@@ -86,7 +89,8 @@ void ActionManager::compact() {
     }
     m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(w), m_entries.end());
     m_needsCompact = false;
-    m_doomed.clear();
+    doomed.clear();
+    if (m_doomed.capacity() < doomed.capacity()) m_doomed = std::move(doomed);
 }
 
 void ActionManager::clear() {

@@ -10,16 +10,26 @@ namespace eng {
 
 namespace {
 // Drawing order of the running scene: children below z 0, the node, then the rest. Each candidate
-// (sorted by node) gets the position of its node; candidates whose node is not drawn keep -1.
-template <class C> void rankInDrawOrder(const Node& n, std::vector<C>& candidates, int& next) {
+// (sorted by node) gets the position of its node; candidates whose node is not drawn keep -1. The
+// walk ends once every candidate has its place, so the subtrees drawn after the last listening
+// node (often most of the scene) are not visited. Returns true when it ended early.
+template <class C>
+bool rankInDrawOrder(const Node& n, std::vector<C>& candidates, int& next, size_t& unranked) {
     const auto& kids = n.children();
     size_t i = 0;
-    for (; i < kids.size() && kids[i]->localZOrder() < 0; ++i) rankInDrawOrder(*kids[i], candidates, next);
+    for (; i < kids.size() && kids[i]->localZOrder() < 0; ++i)
+        if (rankInDrawOrder(*kids[i], candidates, next, unranked)) return true;
     const int mine = next++;
     auto first = std::lower_bound(candidates.begin(), candidates.end(), &n,
                                   [](const C& c, const Node* node) { return std::less<>()(c.node, node); });
-    for (; first != candidates.end() && first->node == &n; ++first) first->rank = mine;
-    for (; i < kids.size(); ++i) rankInDrawOrder(*kids[i], candidates, next);
+    for (; first != candidates.end() && first->node == &n; ++first) {
+        first->rank = mine;
+        --unranked;
+    }
+    if (unranked == 0) return true;
+    for (; i < kids.size(); ++i)
+        if (rankInDrawOrder(*kids[i], candidates, next, unranked)) return true;
+    return false;
 }
 
 // Marks a delivery in progress; on leaving, lets go of the delivery list's hold on the listeners.
@@ -71,7 +81,8 @@ void EventDispatcher::ordered(const std::vector<Bound<L>>& v, std::vector<Bound<
         if (v[i].node->isRunning()) c.push_back({v[i].node, i, -1});
     std::sort(c.begin(), c.end(), [](const Candidate& a, const Candidate& b) { return std::less<>()(a.node, b.node); });
     int next = 0;
-    rankInDrawOrder(*scene, c, next);
+    size_t unranked = c.size();
+    if (unranked > 0) rankInDrawOrder(*scene, c, next, unranked);
     std::erase_if(c, [](const Candidate& k) { return k.rank < 0; });
     // Top-most first: higher global z, then later in drawing order; listeners of one node keep the
     // order they were added in.
