@@ -519,9 +519,15 @@ SDL_Texture* Renderer::imageFile(const std::string& path) {
 
 SDL_Texture* Renderer::image(const std::string& name) {
     // A missing image was reported when the node was made; here it just shows nothing.
+    if (m_byNameRoot != eng::assets().root()) {
+        m_byName.clear();
+        m_byNameRoot = eng::assets().root();
+    }
+    if (auto it = m_byName.find(name); it != m_byName.end()) return it->second;
     auto path = eng::assets().find(name);
-    if (!path) return nullptr;
-    return imageFile(path->string());
+    SDL_Texture* tex = path ? imageFile(path->string()) : nullptr;
+    m_byName.emplace(name, tex);
+    return tex;
 }
 
 SDL_Texture* Renderer::embedded(const std::shared_ptr<const eng::TextureImage>& img) {

@@ -17,6 +17,7 @@
 // let go, so labels that change every frame do not pile up.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -116,6 +117,10 @@ private:
     SDL_BlendMode m_batchBlend = SDL_BLENDMODE_BLEND;
     bool m_inBatch = false;
     std::unordered_map<std::string, SDL_Texture*> m_images; // null: could not load (logged once)
+    // Asset name -> texture, so a frame does not look every image up on disk again; valid for one
+    // asset folder.
+    std::unordered_map<std::string, SDL_Texture*> m_byName;
+    std::filesystem::path m_byNameRoot;
     std::unordered_map<const eng::TextureImage*, std::pair<std::shared_ptr<const eng::TextureImage>, SDL_Texture*>>
         m_embedded;
     std::unordered_map<std::string, LabelTexture> m_labels;
