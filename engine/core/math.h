@@ -46,8 +46,12 @@ struct Rect {
     float midX() const { return origin.x + size.width * 0.5f; }
     float midY() const { return origin.y + size.height * 0.5f; }
 
-    // Edges count as inside, so a point on the border of a button still hits it.
-    bool contains(Vec2 p) const { return p.x >= minX() && p.x <= maxX() && p.y >= minY() && p.y <= maxY(); }
+    // Edges count as inside, so a point on the border of a button still hits it. An empty rectangle
+    // (a node scaled to nothing) contains no point, not even its own corner.
+    bool empty() const { return !(size.width > 0 && size.height > 0); }
+    bool contains(Vec2 p) const {
+        return !empty() && p.x >= minX() && p.x <= maxX() && p.y >= minY() && p.y <= maxY();
+    }
     bool intersects(const Rect& r) const {
         return !(maxX() < r.minX() || r.maxX() < minX() || maxY() < r.minY() || r.maxY() < minY());
     }

@@ -218,8 +218,7 @@ void Toyplaylevelscreen::touchBegan(const TouchPoint& t) {
     if (busy()) return;
     for (int i = 0; i < kEntries; ++i) {
         eng::Sprite* icon = m_icons[i];
-        // An icon of another page is shrunk to nothing; its empty box would still hold its centre.
-        if (icon->scaleX() == 0 || icon->scaleY() == 0) continue;
+        // An icon of another page is shrunk to nothing: its empty box takes no tap.
         if (!icon->boundingBox().contains(t.pos) || icon->numberOfRunningActions() > 0) continue;
         pickEntry(i + 1, t.pos);
         return;

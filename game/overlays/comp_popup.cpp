@@ -23,11 +23,8 @@ constexpr RepairLevel kRepairLevels[] = {
     {25, "Toy4LevelRepairing"},
 };
 
-// A button still at scale 0 has an empty box and takes no tap, even on its very centre.
-bool hits(const eng::Node* node, eng::Vec2 p) {
-    eng::Rect box = node->boundingBox();
-    return box.size.width > 0 && box.size.height > 0 && box.contains(p);
-}
+// A button still at scale 0 has an empty box, which takes no tap.
+bool hits(const eng::Node* node, eng::Vec2 p) { return node->boundingBox().contains(p); }
 
 // Pop-in: from nothing, after a wait, to full size in 0.5 s.
 void popIn(eng::Node* node, float wait) {

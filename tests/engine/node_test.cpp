@@ -347,3 +347,31 @@ TEST_F(NodeTest, ANodeRemovedByATouchHandlerBetweenFramesLivesToTheEndOfTheNextF
 }
 
 } // namespace
+
+namespace {
+
+// Hit testing: edges count, and a box scaled to nothing takes no point at all.
+TEST(RectContains, EdgesHitAndEmptyBoxesNever) {
+    struct Row {
+        eng::Rect r;
+        eng::Vec2 p;
+        bool inside;
+    };
+    const Row rows[] = {
+        {{10, 10, 20, 20}, {20, 20}, true},  {{10, 10, 20, 20}, {10, 10}, true},
+        {{10, 10, 20, 20}, {30, 30}, true},  {{10, 10, 20, 20}, {30.01f, 20}, false},
+        {{10, 10, 0, 0}, {10, 10}, false},   {{10, 10, 20, 0}, {15, 10}, false},
+        {{10, 10, 0, 20}, {10, 15}, false},  {{10, 10, -5, 5}, {8, 12}, false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(row.r.contains(row.p), row.inside) << row.p.x << "," << row.p.y;
+
+    eng::Node n;
+    n.setContentSize({40, 40});
+    n.setAnchorPoint({0.5f, 0.5f});
+    n.setPosition(100, 100);
+    n.setScale(0);
+    EXPECT_FALSE(n.boundingBox().contains({100, 100}));
+}
+
+} // namespace
