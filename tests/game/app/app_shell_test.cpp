@@ -234,3 +234,32 @@ TEST(BannerFit, WrongTypedHostValuesReadAsDefaults) {
 }
 
 } // namespace
+
+namespace {
+
+// Whatever the host wrote under the package key, launch runs and builds the class path from it; a
+// value of the wrong type reads as empty text.
+TEST(AppShellLaunch, HostileStoredPackagesStillLaunch) {
+    struct Row {
+        eng::KeyValueStore::Value stored;
+        std::string expected;
+    };
+    const std::string huge(100000, 'a');
+    const Row rows[] = {
+        {int32_t{42}, "/AppActivity"},
+        {true, "/AppActivity"},
+        {1.5f, "/AppActivity"},
+        {huge, huge + "/AppActivity"},
+        {std::string("com/../../etc passwd\n\xff"), std::string("com/../../etc passwd\n\xff") + "/AppActivity"},
+    };
+    for (const Row& row : rows) {
+        GameSession game({.package = ""});
+        eng::store().hostSet(keys::PackageNameZumbo, row.stored);
+        EXPECT_TRUE(AppShell::create().applicationDidFinishLaunching());
+        EXPECT_EQ(AndroidJniPackage, row.expected);
+        AppShell::sendScreenName("MainScreen"); // reaches the host, which decides what it can call
+        EXPECT_EQ(eng::store().getString(keys::CLASSNAME), "MainScreen");
+    }
+}
+
+} // namespace
