@@ -560,17 +560,21 @@ SDL_Texture* Renderer::fromPixels(const std::vector<uint32_t>& argb, int w, int 
     return tex;
 }
 
+// A text texture made before, marked as used this frame; null when there is none yet.
+Renderer::LabelTexture* Renderer::cachedText(const std::string& key) {
+    auto it = m_labels.find(key);
+    if (it == m_labels.end()) return nullptr;
+    it->second.lastUsed = m_frame;
+    return &it->second;
+}
+
 Renderer::LabelTexture* Renderer::labelTexture(const eng::Label& l, float pixelScale) {
     eng::Size box = l.box();
     std::string key = l.fontFile() + '\x1f' + std::to_string(l.fontSize()) + '\x1f' + std::to_string(box.width) + 'x' +
                       std::to_string(box.height) + '\x1f' + std::to_string(int(l.hAlign())) +
                       std::to_string(int(l.vAlign())) + (l.shrinkToFit() ? "s" : "") + '\x1f' +
                       std::to_string(pixelScale) + '\x1f' + l.string();
-    auto it = m_labels.find(key);
-    if (it != m_labels.end()) {
-        it->second.lastUsed = m_frame;
-        return &it->second;
-    }
+    if (LabelTexture* cached = cachedText(key)) return cached;
     LabelTexture entry;
     entry.scale = pixelScale;
     entry.lastUsed = m_frame;
@@ -586,11 +590,7 @@ Renderer::LabelTexture* Renderer::labelTexture(const eng::Label& l, float pixelS
 
 Renderer::LabelTexture* Renderer::textTexture(const std::string& text, float size, float pixelScale) {
     std::string key = std::string("\x1eoverlay") + std::to_string(size) + '\x1f' + std::to_string(pixelScale) + '\x1f' + text;
-    auto it = m_labels.find(key);
-    if (it != m_labels.end()) {
-        it->second.lastUsed = m_frame;
-        return &it->second;
-    }
+    if (LabelTexture* cached = cachedText(key)) return cached;
     LabelTexture entry;
     entry.scale = pixelScale;
     entry.lastUsed = m_frame;

@@ -100,6 +100,7 @@ private:
     SDL_Texture* image(const std::string& name);
     SDL_Texture* imageFile(const std::string& path);
     SDL_Texture* embedded(const std::shared_ptr<const eng::TextureImage>& img);
+    LabelTexture* cachedText(const std::string& key);
     LabelTexture* labelTexture(const eng::Label& l, float pixelScale);
     LabelTexture* textTexture(const std::string& text, float size, float pixelScale); // overlay
     SDL_Texture* fromPixels(const std::vector<uint32_t>& argb, int w, int h);
